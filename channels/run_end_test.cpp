@@ -1,0 +1,64 @@
+#include "channels/run_end.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+
+namespace {
+
+// The report goes to standard output, while death tests match standard
+// error: the statements below send the one onto the other.
+const char* const REPORT_PATTERN = "^Runtime error %s at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$";
+
+std::string reportPattern(const char* digits) {
+  char pattern[128];
+  std::snprintf(pattern, sizeof pattern, REPORT_PATTERN, digits);
+  return pattern;
+}
+
+TEST(RunEndDeathTest, FailRunReportsThreeDigitsAndExitsWithTheNumber) {
+  struct ReportCase {
+    int number;
+    const char* digits;
+  };
+  const ReportCase cases[] = {{2, "002"}, {28, "028"}, {101, "101"}, {105, "105"}};
+  for (const ReportCase& row : cases) {
+    SCOPED_TRACE(row.digits);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          failRun(row.number);
+        },
+        testing::ExitedWithCode(row.number), reportPattern(row.digits));
+  }
+}
+
+TEST(RunEndDeathTest, CheckIoEndsTheRunOnlyWhenAnErrorIsPending) {
+  takeError();
+  checkIo();  // nothing pending: the test goes on
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        pendingError = 104;
+        checkIo();
+      },
+      testing::ExitedWithCode(104), reportPattern("104"));
+}
+
+TEST(RunEndTest, EachCallSiteHasItsOwnLocation) {
+  std::source_location first = std::source_location::current();
+  std::source_location second = std::source_location::current();
+  EXPECT_NE(failureReport(9, first), failureReport(9, second));
+  EXPECT_EQ(failureReport(9, first), failureReport(9, first));
+  EXPECT_TRUE(std::regex_match(failureReport(9, first),
+                               std::regex("Runtime error 009 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+}
+
+TEST(RunEndTest, TakeErrorClearsThePendingNumber) {
+  pendingError = 13;
+  EXPECT_EQ(takeError(), 13);
+  EXPECT_EQ(takeError(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Text channels over POSIX file descriptors.
+#include "channels/text_channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "channels/console.h"
+#include "channels/run_end.h"
+
+namespace {
+
+// The first failure is the one worth reporting; a later one is its echo.
+void setError(int number) {
+  if (pendingError == 0) pendingError = number;
+}
+
+// The break key interrupts only what waits on the console; any other signal
+// just makes the call go again.
+ssize_t systemRead(TextChannel& channel, char* to, std::size_t count) {
+  for (;;) {
+    if (channel.standard && breakPending) breakRun();
+    ssize_t got = ::read(channel.handle, to, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+ssize_t systemWrite(TextChannel& channel, const char* from, std::size_t count) {
+  for (;;) {
+    if (channel.standard && breakPending) breakRun();
+    ssize_t written = ::write(channel.handle, from, count);
+    if (written >= 0 || errno != EINTR) return written;
+  }
+}
+
+// The console delivers one typed line per refill, ended by CR LF. It reads a
+// byte at a time so that nothing past the line feed leaves standard input:
+// with an empty name the input channel reads the very bytes that follow.
+ssize_t readTypedLine(TextChannel& channel) {
+  std::size_t length = 0;
+  bool keptCarriageReturn = false;
+  for (;;) {
+    char byte;
+    ssize_t got = systemRead(channel, &byte, 1);
+    if (got < 0) return -1;
+    if (got == 0 || byte == '\n') break;
+    bool kept = length < CONSOLE_LINE_LIMIT;  // the rest of a long line is dropped
+    if (kept) channel.buffer[length++] = byte;
+    keptCarriageReturn = kept && byte == '\r';
+  }
+  if (keptCarriageReturn) --length;  // the CR of a CR LF line end
+  channel.buffer[length++] = '\r';
+  channel.buffer[length++] = '\n';
+  return static_cast<ssize_t>(length);
+}
+
+// Tries to fill an empty buffer; false when nothing came, at the physical
+// end or on a refused read (which leaves the system's number).
+bool refill(TextChannel& channel) {
+  channel.position = channel.end = 0;
+  if (channel.physicalEnd) return false;
+  ssize_t got = channel.console
+                    ? readTypedLine(channel)
+                    : systemRead(channel, channel.buffer.data(), channel.buffer.size());
+  if (got < 0) {
+    setError(errno);
+    return false;
+  }
+  if (got == 0) channel.physicalEnd = true;
+  channel.end = static_cast<std::size_t>(got);
+  return got > 0;
+}
+
+// Whether a byte stands at the read position, refilling if need be.
+bool byteWaiting(TextChannel& channel) {
+  return channel.position < channel.end || refill(channel);
+}
+
+bool readable(TextChannel& channel) {
+  if (pendingError != 0) return false;
+  if (channel.mode != ChannelMode::Input) {
+    setError(NOT_OPEN_FOR_READING);
+    return false;
+  }
+  return true;
+}
+
+bool writable(TextChannel& channel) {
+  if (pendingError != 0) return false;
+  if (channel.mode != ChannelMode::Output) {
+    setError(NOT_OPEN_FOR_WRITING);
+    return false;
+  }
+  return true;
+}
+
+// Writes the buffered bytes in one request and empties the buffer.
+void handOver(TextChannel& channel) {
+  std::size_t count = channel.end;
+  channel.end = 0;
+  ssize_t written = systemWrite(channel, channel.buffer.data(), count);
+  if (written < 0)
+    setError(errno);
+  else if (static_cast<std::size_t>(written) < count)
+    setError(SHORT_WRITE);
+}
+
+void append(TextChannel& channel, std::string_view bytes) {
+  while (!bytes.empty() && pendingError == 0) {
+    std::size_t count = std::min(bytes.size(), channel.buffer.size() - channel.end);
+    std::memcpy(channel.buffer.data() + channel.end, bytes.data(), count);
+    channel.end += count;
+    bytes.remove_prefix(count);
+    if (channel.end == channel.buffer.size()) handOver(channel);
+  }
+}
+
+void endWrite(TextChannel& channel) {
+  if (channel.flushEachWrite && channel.end > 0 && pendingError == 0) handOver(channel);
+}
+
+// What open and create share: the checks before, the state after.
+void open(TextChannel& channel, ChannelMode mode) {
+  if (!channel.mode) {
+    setError(NEVER_BOUND);
+    return;
+  }
+  if (*channel.mode != ChannelMode::Closed) {
+    close(channel);
+    if (pendingError != 0) return;
+  }
+  if (channel.nameFault != 0) {
+    setError(channel.nameFault);
+    return;
+  }
+  bool reading = mode == ChannelMode::Input;
+  int handle = reading ? STDIN_FILENO : STDOUT_FILENO;
+  if (!channel.name.empty()) {
+    handle = reading ? ::open(channel.name.c_str(), O_RDONLY | O_CLOEXEC)
+                     : ::open(channel.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+      setError(errno);
+      return;
+    }
+  }
+  struct stat about;
+  bool known = fstat(handle, &about) == 0;
+  // A directory opens for reading here, but it is not a file to cut.
+  if (reading && known && S_ISDIR(about.st_mode)) {
+    if (!channel.name.empty()) ::close(handle);
+    setError(EISDIR);
+    return;
+  }
+  channel.handle = handle;
+  channel.standard = channel.name.empty();
+  channel.flushEachWrite = channel.console || (known && S_ISCHR(about.st_mode));
+  channel.physicalEnd = false;
+  std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
+  if (channel.buffer.size() != size) channel.buffer.assign(size, 0);
+  channel.position = channel.end = 0;
+  channel.mode = mode;
+}
+
+}  // namespace
+
+void BindOperation::operator()(TextChannel& channel, std::string_view name) const {
+  std::string_view kept = name.substr(0, name.find('\0'));
+  channel.nameFault = kept.size() < name.size() ? EINVAL : 0;
+  if (kept.size() > NAME_LIMIT) {
+    kept = kept.substr(0, NAME_LIMIT);
+    channel.nameFault = ENAMETOOLONG;
+  }
+  channel.name.assign(kept);
+  channel.mode = ChannelMode::Closed;
+  channel.position = channel.end = 0;
+}
+
+void openForReading(TextChannel& channel) { open(channel, ChannelMode::Input); }
+
+void createForWriting(TextChannel& channel) { open(channel, ChannelMode::Output); }
+
+char readChar(TextChannel& channel) {
+  if (!readable(channel) || !byteWaiting(channel)) return END_OF_TEXT;
+  return channel.buffer[channel.position++];
+}
+
+bool atEnd(TextChannel& channel) {
+  if (!readable(channel) || !byteWaiting(channel)) return true;
+  return channel.buffer[channel.position] == END_OF_TEXT;
+}
+
+std::string readLine(TextChannel& channel, std::size_t limit) {
+  std::string text;
+  if (!readable(channel)) return text;
+  while (text.size() < limit && byteWaiting(channel)) {
+    char next = channel.buffer[channel.position];
+    if (next == '\r' || next == END_OF_TEXT) break;
+    text += next;
+    ++channel.position;
+  }
+  while (byteWaiting(channel)) {
+    char next = channel.buffer[channel.position];
+    if (next == END_OF_TEXT) return text;
+    ++channel.position;
+    if (next == '\r') {
+      if (byteWaiting(channel) && channel.buffer[channel.position] == '\n') ++channel.position;
+      break;
+    }
+  }
+  return text;
+}
+
+void writeChar(TextChannel& channel, char character) {
+  if (!writable(channel)) return;
+  channel.buffer[channel.end++] = character;
+  if (channel.end == channel.buffer.size() || channel.flushEachWrite) handOver(channel);
+}
+
+void writeText(TextChannel& channel, std::string_view text) {
+  if (!writable(channel)) return;
+  append(channel, text);
+  endWrite(channel);
+}
+
+void writeLine(TextChannel& channel, std::string_view text) {
+  if (!writable(channel)) return;
+  append(channel, text);
+  append(channel, "\r\n");
+  endWrite(channel);
+}
+
+void close(TextChannel& channel) {
+  if (channel.mode != ChannelMode::Input && channel.mode != ChannelMode::Output) {
+    setError(NOT_OPEN);
+    return;
+  }
+  if (channel.mode == ChannelMode::Output && channel.end > 0) handOver(channel);
+  // Linux releases the descriptor even when close reports EINTR.
+  if (!channel.standard && ::close(channel.handle) != 0 && errno != EINTR) setError(errno);
+  channel.handle = -1;
+  channel.mode = ChannelMode::Closed;
+  channel.position = channel.end = 0;
+}

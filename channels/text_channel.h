@@ -1,0 +1,90 @@
+// Buffered byte streams over files and the console, with the end-of-text
+// rules that the cut relies on. Failures never stop anything here: they leave
+// a number in pendingError for the caller to check at once.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char END_OF_TEXT = '\x1A';  // what a read past the last byte yields
+inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
+inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 64 * 1024;  // file channels; large
+                                                                // requests keep system calls rare
+inline constexpr std::size_t CONSOLE_LINE_LIMIT = 126;  // a typed line; with CR LF it fills
+                                                        // the console's 128-byte buffer
+
+// Error numbers of the channels' own; every other number is the system's errno.
+inline constexpr int SHORT_WRITE = 101;           // the file took fewer bytes than handed to it
+inline constexpr int NEVER_BOUND = 102;           // open or create on a channel never bound
+inline constexpr int NOT_OPEN = 103;              // close on a channel that is not open
+inline constexpr int NOT_OPEN_FOR_READING = 104;  // read on a channel that is not Input
+inline constexpr int NOT_OPEN_FOR_WRITING = 105;  // write on a channel that is not Output
+
+enum class ChannelMode { Closed, Input, Output };
+
+struct TextChannel {
+  std::string name;                 // empty: the standard input or output
+  std::optional<ChannelMode> mode;  // none until the first bind
+  int nameFault = 0;  // set when binding had to shorten the name: opening it then fails
+  int handle = -1;
+  bool standard = false;        // the handle is standard input or output, never released
+  bool console = false;         // reads whole typed lines; writes show at once
+  bool flushEachWrite = false;  // hands its bytes over at the end of every write operation
+  bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
+  std::vector<char> buffer;
+  std::size_t position = 0;  // next byte to read
+  std::size_t end = 0;       // bytes held
+};
+
+// Sets the name (its first NAME_LIMIT characters, stopping at a NUL) and the
+// mode Closed, and empties the buffer.
+// REQUIRES: the channel is not open.
+//
+// An object rather than a function: with a std::string argument, lookup by
+// argument would otherwise bring in std::bind, which takes anything and
+// silently wins over the conversion to string_view.
+struct BindOperation {
+  void operator()(TextChannel& channel, std::string_view name) const;
+};
+inline constexpr BindOperation bind{};
+
+// Opens the named file for reading only; an empty name takes the standard
+// input. A channel that is open is closed first. Sets 102 if never bound,
+// the system's number if the file cannot be opened or is a directory, and
+// ENAMETOOLONG or EINVAL if binding shortened the name; the mode is then Closed.
+void openForReading(TextChannel& channel);
+
+// As openForReading, but creates the named file for writing, emptying one that
+// exists; an empty name takes the standard output.
+void createForWriting(TextChannel& channel);
+
+// Yields the next byte and steps past it, whatever its value. At the physical
+// end yields END_OF_TEXT and consumes nothing, so a further call yields it
+// again. A channel that is not Input gets 104 and yields END_OF_TEXT; while
+// pendingError is set, only yields END_OF_TEXT.
+char readChar(TextChannel& channel);
+
+// Whether no byte is left or the next one is END_OF_TEXT; consumes nothing.
+// True while pendingError is set; 104 if the channel is not Input.
+bool atEnd(TextChannel& channel);
+
+// Takes up to `limit` characters before the first CR or END_OF_TEXT, then
+// skips the rest of the line through the next CR and an LF right after it.
+// END_OF_TEXT and the physical end stop both without being consumed.
+// 104 if the channel is not Input.
+std::string readLine(TextChannel& channel, std::size_t limit);
+
+// Append bytes unchanged; writeLine adds CR LF. Dropped while pendingError is
+// set; 105 if the channel is not Output; a failed hand-over to the file leaves
+// the system's number, or 101 when the file took only part of the bytes.
+void writeChar(TextChannel& channel, char character);
+void writeText(TextChannel& channel, std::string_view text);
+void writeLine(TextChannel& channel, std::string_view text = {});
+
+// Hands the buffered bytes of an Output channel to its file, releases the
+// handle (standard handles excepted) and sets the mode Closed. 103 if the
+// channel is not open.
+void close(TextChannel& channel);

@@ -1,0 +1,207 @@
+#include "channels/text_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "channels/run_end.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class TextChannelTest : public testing::Test {
+ protected:
+  void SetUp() override { takeError(); }
+  void TearDown() override { takeError(); }
+
+  TextChannel openedOn(const std::string& bytes) {
+    writeFile("in.txt", bytes);
+    TextChannel channel;
+    bind(channel, "in.txt");
+    openForReading(channel);
+    EXPECT_EQ(pendingError, 0);
+    return channel;
+  }
+
+  ScopedTempDir dir_;
+};
+
+// A script of reads: 'r' is readChar (expect the byte), 'e' is atEnd
+// (expect 'T' or 'F').
+struct EndCase {
+  const char* why;
+  std::string content;
+  std::string script;
+  std::string expected;
+};
+
+TEST_F(TextChannelTest, EndOfTextRules) {
+  const EndCase cases[] = {
+      {"empty file is at its end at once", "", "ere", "T\x1AT"},
+      {"a lone 0x1A counts as the end, is consumed, then the physical end", "\x1A", "erere",
+       "T\x1AT\x1AT"},
+      {"a read past the end consumes nothing and yields 0x1A again", "AB", "rrrr", "AB\x1A\x1A"},
+      {"0x1A in the data is read like any byte", "A\x1A" "B", "ererer", "FAT\x1A" "FB"},
+      {"atEnd consumes nothing", "A", "eeer", "FFFA"},
+  };
+  for (const EndCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    TextChannel channel = openedOn(row.content);
+    std::string got;
+    for (char step : row.script)
+      got += step == 'r' ? readChar(channel) : (atEnd(channel) ? 'T' : 'F');
+    EXPECT_EQ(got, row.expected);
+    EXPECT_EQ(pendingError, 0);
+  }
+}
+
+TEST_F(TextChannelTest, ReadsEveryByteAcrossBufferRefills) {
+  std::string content;
+  for (std::size_t i = 0; i < CHANNEL_BUFFER_SIZE * 2 + 7; ++i)
+    content += static_cast<char>(i * 131 % 256);
+  TextChannel channel = openedOn(content);
+  std::string got;
+  while (got.size() < content.size()) got += readChar(channel);
+  EXPECT_EQ(got, content);
+  EXPECT_TRUE(atEnd(channel));
+}
+
+TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
+  enum class Start { NeverBound, Bound, Reading, Writing };
+  struct MisuseCase {
+    const char* why;
+    Start start;
+    const char* name;
+    void (*operation)(TextChannel&);
+    int number;
+  };
+  const MisuseCase cases[] = {
+      {"open a channel never bound", Start::NeverBound, "", openForReading, NEVER_BOUND},
+      {"create a channel never bound", Start::NeverBound, "", createForWriting, NEVER_BOUND},
+      {"close a channel never bound", Start::NeverBound, "", close, NOT_OPEN},
+      {"close a Closed channel", Start::Bound, "in.txt", close, NOT_OPEN},
+      {"readChar on Output", Start::Writing, "out.txt",
+       [](TextChannel& c) { EXPECT_EQ(readChar(c), END_OF_TEXT); }, NOT_OPEN_FOR_READING},
+      {"atEnd on Closed", Start::Bound, "in.txt", [](TextChannel& c) { EXPECT_TRUE(atEnd(c)); },
+       NOT_OPEN_FOR_READING},
+      {"readLine on Output", Start::Writing, "out.txt",
+       [](TextChannel& c) { EXPECT_EQ(readLine(c, 255), ""); }, NOT_OPEN_FOR_READING},
+      {"writeChar on Input", Start::Reading, "in.txt", [](TextChannel& c) { writeChar(c, 'x'); },
+       NOT_OPEN_FOR_WRITING},
+      {"writeText on Closed", Start::Bound, "in.txt", [](TextChannel& c) { writeText(c, "x"); },
+       NOT_OPEN_FOR_WRITING},
+      {"writeLine never bound", Start::NeverBound, "",
+       [](TextChannel& c) { writeLine(c, "x"); }, NOT_OPEN_FOR_WRITING},
+      {"open a missing file", Start::Bound, "missing.txt", openForReading, ENOENT},
+      {"open a directory for reading", Start::Bound, "folder", openForReading, EISDIR},
+      {"create over a directory", Start::Bound, "folder", createForWriting, EISDIR},
+  };
+  writeFile("in.txt", "data");
+  std::filesystem::create_directory("folder");
+  for (const MisuseCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    TextChannel channel;
+    if (row.start != Start::NeverBound) bind(channel, row.name);
+    if (row.start == Start::Reading) openForReading(channel);
+    if (row.start == Start::Writing) createForWriting(channel);
+    ASSERT_EQ(takeError(), 0);
+    row.operation(channel);
+    EXPECT_EQ(takeError(), row.number);
+  }
+}
+
+TEST_F(TextChannelTest, PendingErrorStopsReadsAndDropsWrites) {
+  TextChannel input = openedOn("AB");
+  TextChannel output;
+  bind(output, "out.txt");
+  createForWriting(output);
+  pendingError = 5;
+  EXPECT_EQ(readChar(input), END_OF_TEXT);
+  EXPECT_TRUE(atEnd(input));
+  writeText(output, "dropped");
+  EXPECT_EQ(takeError(), 5);
+  EXPECT_EQ(readChar(input), 'A');
+  close(output);
+  close(input);
+  EXPECT_EQ(readFile("out.txt"), "");
+}
+
+TEST_F(TextChannelTest, WritesBytesUnchangedAcrossBufferHandOvers) {
+  std::string big(CHANNEL_BUFFER_SIZE + 3, '\x1A');
+  big[0] = '\r';
+  big[CHANNEL_BUFFER_SIZE] = '\n';
+  TextChannel output;
+  bind(output, "out.txt");
+  createForWriting(output);
+  writeChar(output, '\0');
+  writeText(output, big);
+  writeLine(output, "end");
+  writeLine(output);
+  close(output);
+  EXPECT_EQ(takeError(), 0);
+  EXPECT_EQ(readFile("out.txt"), std::string(1, '\0') + big + "end\r\n\r\n");
+}
+
+TEST_F(TextChannelTest, ReadLineTakesUpToTheLimitAndSkipsTheRestOfTheLine) {
+  struct LineCase {
+    const char* why;
+    std::string content;
+    std::size_t limit;
+    std::string text;
+    std::string rest;  // what readChar finds afterwards, up to the physical end
+  };
+  const LineCase cases[] = {
+      {"CR LF ends the line and is skipped", "NAME.TXT\r\nnext", 255, "NAME.TXT", "next"},
+      {"the limit cuts, the rest of the line is skipped", "ABCDEF\r\nX", 3, "ABC", "X"},
+      {"a CR without LF is skipped alone", "AB\rCD", 255, "AB", "CD"},
+      {"a CR CR keeps the second", "AB\r\r\nX", 255, "AB", "\r\nX"},
+      {"an LF alone is part of the text", "A\nB\r\n", 255, "A\nB", ""},
+      {"0x1A stops the taking and is not consumed", "AB\x1Aq", 255, "AB", "\x1Aq"},
+      {"0x1A stops the skipping too", "ABCD\x1A\r\n", 2, "AB", "\x1A\r\n"},
+      {"the physical end stops both", "ABC", 255, "ABC", ""},
+      {"an empty line", "\r\nX", 255, "", "X"},
+  };
+  for (const LineCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    TextChannel channel = openedOn(row.content);
+    EXPECT_EQ(readLine(channel, row.limit), row.text);
+    // One read more than the rest: the physical end shows as 0x1A.
+    std::string rest;
+    for (std::size_t i = 0; i <= row.rest.size(); ++i) rest += readChar(channel);
+    EXPECT_EQ(rest, row.rest + END_OF_TEXT);
+    EXPECT_EQ(takeError(), 0);
+  }
+}
+
+// A name that binding must shorten never opens a different file under the
+// shortened name.
+TEST_F(TextChannelTest, ShortenedNameDoesNotOpen) {
+  struct NameCase {
+    const char* why;
+    std::string typed;
+    std::string onDisk;
+    int number;
+  };
+  const NameCase cases[] = {
+      {"79 characters open", std::string(79, 'n'), std::string(79, 'n'), 0},
+      {"100 characters do not open the file of the first 79", std::string(100, 'n'),
+       std::string(79, 'n'), ENAMETOOLONG},
+      {"a NUL does not open the file named by what precedes it",
+       std::string("FORMS.TXT\0.bak", 14), "FORMS.TXT", EINVAL},
+  };
+  for (const NameCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    writeFile(row.onDisk, "x");
+    TextChannel channel;
+    bind(channel, row.typed);
+    openForReading(channel);
+    EXPECT_EQ(takeError(), row.number);
+    EXPECT_EQ(channel.mode, row.number == 0 ? ChannelMode::Input : ChannelMode::Closed);
+    if (row.number == 0) close(channel);
+    createForWriting(channel);
+    EXPECT_EQ(takeError(), row.number);
+    std::filesystem::remove(row.onDisk);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The course of one run: dialogue, opening, the cutting loop, the end.
+#include "conversion/conversion_run.h"
+
+#include <cstdint>
+#include <string>
+
+#include "channels/console.h"
+#include "channels/run_end.h"
+#include "channels/text_channel.h"
+#include "conversion/dialogue.h"
+#include "conversion/piece_extractor.h"
+
+namespace {
+
+inline constexpr std::size_t INPUT_NAME_LIMIT = 255;  // the longest text the program holds
+
+}  // namespace
+
+void runConversion() {
+  startConsole();
+  clearScreen();
+  checkIo();
+  for (std::string_view line : WELCOME_LINES) {
+    writeLine(consoleOutput, line);
+    checkIo();
+  }
+  std::string inputName = readLine(consoleInput, INPUT_NAME_LIMIT);
+  checkIo();
+  writeLine(consoleOutput, OUTPUT_NAMES_LINE);
+  checkIo();
+
+  TextChannel input;
+  bind(input, inputName);
+  openForReading(input);
+  // A file that will not open is the one failure the user can mend at once,
+  // so it gets a message of its own instead of the failure report.
+  if (takeError() != 0) {
+    writeLine(consoleOutput, NOT_FOUND_MESSAGE);
+    checkIo();
+    endRun(1);
+  }
+
+  // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
+  for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
+    bool ended = atEnd(input);
+    checkIo();
+    if (ended) break;
+    extractPiece(input, pieceNumber);
+  }
+
+  writeLine(consoleOutput, CLOSING_MESSAGE);
+  checkIo();
+  close(input);
+  checkIo();
+  endRun(0);
+}

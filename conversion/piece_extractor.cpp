@@ -1,0 +1,37 @@
+// The head, scan and tail rule, byte by byte through the channels.
+#include "conversion/piece_extractor.h"
+
+#include "channels/run_end.h"
+
+namespace {
+
+// One channel serves every piece in turn, so its buffer is made once.
+TextChannel output;
+
+char copyChar(TextChannel& input) {
+  char character = readChar(input);
+  checkIo();
+  writeChar(output, character);
+  checkIo();
+  return character;
+}
+
+}  // namespace
+
+std::string pieceName(std::uint32_t pieceNumber) {
+  return "pdf" + std::to_string(pieceNumber) + ".fdf";
+}
+
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
+  bind(output, pieceName(pieceNumber));
+  createForWriting(output);
+  checkIo();
+  char current = 0;
+  for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input);
+  // Only the last byte copied is tested: a percent sign early in the head
+  // belongs to the header lines and does not end the piece.
+  while (current != PIECE_END_MARK && current != END_OF_TEXT) current = copyChar(input);
+  for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input);
+  close(output);
+  checkIo();
+}

@@ -1,0 +1,25 @@
+// Cutting one piece out of the input: a fixed head, a scan up to the next
+// percent sign, a fixed tail. For FDF documents whose header lines lie in the
+// head, the percent sign found is the one that opens %%EOF, and the piece
+// ends with that marker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "channels/text_channel.h"
+
+inline constexpr int PIECE_HEAD_LENGTH = 20;  // covers "%FDF-1.2" and the binary comment line
+inline constexpr char PIECE_END_MARK = '%';   // opens the %%EOF marker
+inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first percent sign
+
+// "pdf", the number in decimal without padding, ".fdf".
+std::string pieceName(std::uint32_t pieceNumber);
+
+// Writes the next piece of the input to the file pieceName(pieceNumber) in the
+// current directory, replacing one of that name, and closes it. The input then
+// stands right after the last byte copied. Reads past the physical end copy
+// END_OF_TEXT, so every piece has at least 24 bytes. Any failed read, create,
+// write or close ends the run through checkIo.
+// REQUIRES: input is open for reading and not at its end.
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber);

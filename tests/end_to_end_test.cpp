@@ -1,0 +1,191 @@
+// Runs the built program as a user does: in a fresh directory, with the typed
+// line on standard input, checking the exact transcript, every piece file,
+// that nothing else appears, and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <utility>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Spelled out here rather than taken from the program, so that a typo in the
+// program's texts fails.
+const std::string WELCOME =
+    "                  BONJOUR,\r\n"
+    "\r\n"
+    "\r\n"
+    "POUR CONVERTIR LE FICHIER TXT EN PLUSIEURS FDF \r\n"
+    "EXECUTER LE PRESENT PROGRAMME DANS LE MEME REPERTOIRE OU DOSSIER QUE LE\r\n"
+    "FICHIER A CONVERTIR. OK ! ALORS OUBLIEZ LA SAISIE FASTIDIEUSE !!\r\n"
+    "\r\n"
+    "\r\n"
+    "DONNEZ-MOI LE NOM DU FICHIER A COUPER (FORMAT 8 LETTRES.TXT) : \r\n"
+    "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n";
+const std::string CLOSING = "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS\r\n";
+const std::string NOT_FOUND =
+    "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !\r\n";
+
+// A small filled-in form as an export writes it: CR LF line ends and a
+// binary comment line inside the first 20 bytes.
+std::string document(const std::string& value) {
+  return "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(" + value +
+         ")>>]>>>>\r\nendobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+}
+
+std::string pad(std::string bytes) { return bytes + std::string(24 - bytes.size(), '\x1A'); }
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct RunCase {
+  const char* why;
+  Files files;        // in the directory before the run
+  std::string typed;  // the whole of standard input
+  int status;
+  std::string transcript;
+  std::vector<std::string> pieces;  // pdf1.fdf, pdf2.fdf, ...
+};
+
+// Runs one case in a directory of its own and checks all that it leaves.
+void expectRun(const RunCase& row) {
+  SCOPED_TRACE(row.why);
+  ScopedTempDir dir;
+  for (const auto& [name, bytes] : row.files) writeFile(name, bytes);
+  RunOutcome outcome = runProgram(dir.path(), row.typed);
+  EXPECT_EQ(outcome.status, row.status);
+  EXPECT_EQ(outcome.transcript, row.transcript);
+  std::vector<std::string> expectedEntries;
+  for (const auto& [name, bytes] : row.files) expectedEntries.push_back(name);
+  for (std::size_t n = 1; n <= row.pieces.size(); ++n) {
+    EXPECT_EQ(readFile(expectedPieceName(n)), row.pieces[n - 1]) << expectedPieceName(n);
+    expectedEntries.push_back(expectedPieceName(n));
+  }
+  std::sort(expectedEntries.begin(), expectedEntries.end());
+  expectedEntries.erase(std::unique(expectedEntries.begin(), expectedEntries.end()),
+                        expectedEntries.end());
+  EXPECT_EQ(entriesOf(dir.path()), expectedEntries);
+}
+
+class EndToEndTest : public testing::Test {};
+
+TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
+  const std::string one = document("Dupont");
+  const std::string two = document("Durand");
+  const std::string three = document("Martin");
+  const std::string percent = document("50%");
+  const std::size_t afterPercent = percent.find("50%") + 3 + 4;
+  const std::string a19(19, 'a');
+  const std::string longName(100, 'n');
+  const RunCase cases[] = {
+      {"three documents joined by line ends",
+       {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two, "\r\n" + three}},
+      {"a typed CR LF line end is dropped", {{"FORMS.TXT", one}}, "FORMS.TXT\r\n", 0,
+       WELCOME + CLOSING, {one}},
+      {"a missing file", {}, "ABSENT.TXT\n", 1, WELCOME + NOT_FOUND, {}},
+      {"the name is tried exactly as typed", {{"FORMS.TXT", one}}, "forms.txt\n", 1,
+       WELCOME + NOT_FOUND, {}},
+      {"a name naming a directory is not a file to cut", {}, ".\n", 1, WELCOME + NOT_FOUND, {}},
+      {"an empty input", {{"FORMS.TXT", ""}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, {}},
+      {"a first byte 0x1A ends the input at once", {{"FORMS.TXT", "\x1A" + one}}, "FORMS.TXT\n",
+       0, WELCOME + CLOSING, {}},
+      {"a short input is padded with 0x1A", {{"FORMS.TXT", "ABCDE"}}, "FORMS.TXT\n", 0,
+       WELCOME + CLOSING, {pad("ABCDE")}},
+      {"a percent sign as 20th byte", {{"FORMS.TXT", a19 + "%1234"}}, "FORMS.TXT\n", 0,
+       WELCOME + CLOSING, {a19 + "%1234"}},
+      {"a line end after the last document makes a short piece", {{"FORMS.TXT", one + "\r\n"}},
+       "FORMS.TXT\n", 0, WELCOME + CLOSING, {one, pad("\r\n")}},
+      {"a percent sign in a field value ends the piece early", {{"FORMS.TXT", percent}},
+       "FORMS.TXT\n", 0, WELCOME + CLOSING,
+       {percent.substr(0, afterPercent), percent.substr(afterPercent)}},
+      {"a piece file that exists is replaced",
+       {{"FORMS.TXT", one}, {"pdf1.fdf", std::string(500, 'o')}}, "FORMS.TXT\n", 0,
+       WELCOME + CLOSING, {one}},
+      {"a name over 79 characters does not open the file of its first 79",
+       {{longName.substr(0, 79), one}}, longName + "\n", 1, WELCOME + NOT_FOUND, {}},
+      {"a typed line over 126 characters is one line",
+       {{std::string(126, 'n'), one}}, std::string(300, 'n') + "\nFORMS.TXT\n", 1,
+       WELCOME + NOT_FOUND, {}},
+      {"a name cut at a NUL does not open what precedes it", {{"FORMS.TXT", one}},
+       std::string("FORMS.TXT\0.bak\n", 15), 1, WELCOME + NOT_FOUND, {}},
+      {"an empty typed line cuts the standard input", {}, "\n" + one + "\r\n" + two, 0,
+       WELCOME + CLOSING, {one, "\r\n" + two}},
+      {"the end of standard input at the prompt is an empty line", {}, "", 0, WELCOME + CLOSING,
+       {}},
+  };
+  for (const RunCase& row : cases) expectRun(row);
+}
+
+// With an 8-bit count, piece 256 would be written over pdf1.fdf.
+TEST_F(EndToEndTest, PiecesPast255KeepCounting) {
+  std::string input;
+  std::vector<std::string> pieces;
+  for (int n = 1; n <= 300; ++n) {
+    std::string piece = "piece " + std::to_string(n);
+    piece += std::string(19 - piece.size(), '.') + "%EOF\n";
+    pieces.push_back(piece);
+    input += piece;
+  }
+  expectRun({"300 pieces", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
+}
+
+// Not one byte after the typed line may be lost to the console's reading.
+TEST_F(EndToEndTest, EmptyNameCutsWhatTheNamedFileCuts) {
+  std::string input;
+  std::vector<std::string> pieces;
+  for (int n = 0; n < 1000; ++n) {
+    std::string piece = (n == 0 ? "" : "\r\n") + document("form " + std::to_string(n));
+    pieces.push_back(piece);
+    input += piece;
+  }
+  expectRun({"by name", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
+  expectRun({"through standard input", {}, "\n" + input, 0, WELCOME + CLOSING, pieces});
+}
+
+TEST_F(EndToEndTest, FailedCreateEndsWithTheReportAndKeepsFinishedPieces) {
+  ScopedTempDir dir;
+  const std::string one = document("Dupont");
+  writeFile("FORMS.TXT", one + "\r\n" + one + "\r\n" + one);
+  fs::create_directory("pdf2.fdf");
+  RunOutcome outcome = runProgram(dir.path(), "FORMS.TXT\n");
+  EXPECT_EQ(outcome.status, EISDIR);
+  ASSERT_EQ(outcome.transcript.substr(0, WELCOME.size()), WELCOME);
+  EXPECT_TRUE(std::regex_match(outcome.transcript.substr(WELCOME.size()),
+                               std::regex("Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << outcome.transcript;
+  EXPECT_EQ(readFile("pdf1.fdf"), one);
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf", "pdf2.fdf"}));
+}
+
+// Real documents from other projects, joined back to back: each piece is what
+// followed the previous document's %%EOF, then its own document through its
+// last %%EOF; what follows the last one makes a short padded piece.
+TEST_F(EndToEndTest, CutsRealDocumentsAtTheirEndMarkers) {
+  const char* const samples[] = {"node-pdftk__form.fdf", "pdfbox__nocatalog.fdf",
+                                 "php-pdftk__FdfFileTest.fdf", "fpdm__data.fdf",
+                                 "php-pdftk__data.fdf"};
+  std::string input;
+  std::vector<std::string> pieces;
+  std::string carried;
+  for (const char* sample : samples) {
+    std::string bytes = readFile(fs::path(FDFCUT_TEST_DATA) / sample);
+    ASSERT_FALSE(bytes.empty()) << sample;
+    std::size_t end = bytes.rfind("%%EOF") + 5;
+    pieces.push_back(carried + bytes.substr(0, end));
+    carried = bytes.substr(end);
+    input += bytes;
+  }
+  if (!carried.empty()) pieces.push_back(pad(carried));
+  expectRun({"real documents", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING,
+             pieces});
+}
+
+}  // namespace
