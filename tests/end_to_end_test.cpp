@@ -3,6 +3,7 @@
 // that nothing else appears, and the exit status.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 #include <utility>
