@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,20 +21,12 @@ void setError(int number) {
 }
 
 // The break key interrupts only what waits on the console; any other signal
-// just makes the call go again.
+// just makes the call go again (writes do the same in handOver).
 ssize_t systemRead(TextChannel& channel, char* to, std::size_t count) {
   for (;;) {
     if (channel.standard && breakPending) breakRun();
     ssize_t got = ::read(channel.handle, to, count);
     if (got >= 0 || errno != EINTR) return got;
-  }
-}
-
-ssize_t systemWrite(TextChannel& channel, const char* from, std::size_t count) {
-  for (;;) {
-    if (channel.standard && breakPending) breakRun();
-    ssize_t written = ::write(channel.handle, from, count);
-    if (written >= 0 || errno != EINTR) return written;
   }
 }
 
@@ -65,7 +58,7 @@ bool refill(TextChannel& channel) {
   if (channel.physicalEnd) return false;
   ssize_t got = channel.console
                     ? readTypedLine(channel)
-                    : systemRead(channel, channel.buffer.data(), channel.buffer.size());
+                    : systemRead(channel, channel.buffer.get(), channel.capacity);
   if (got < 0) {
     setError(errno);
     return false;
@@ -98,11 +91,19 @@ bool writable(TextChannel& channel) {
   return true;
 }
 
-// Writes the buffered bytes in one request and empties the buffer.
-void handOver(TextChannel& channel) {
-  std::size_t count = channel.end;
+// Writes the buffered bytes, then `extra` straight from where it lies, in
+// one request, and empties the buffer.
+void handOver(TextChannel& channel, std::string_view extra = {}) {
+  iovec parts[2] = {{channel.buffer.get(), channel.end},
+                    {const_cast<char*>(extra.data()), extra.size()}};
+  std::size_t count = channel.end + extra.size();
   channel.end = 0;
-  ssize_t written = systemWrite(channel, channel.buffer.data(), count);
+  ssize_t written;
+  for (;;) {
+    if (channel.standard && breakPending) breakRun();
+    written = ::writev(channel.handle, parts, 2);
+    if (written >= 0 || errno != EINTR) break;
+  }
   if (written < 0)
     setError(errno);
   else if (static_cast<std::size_t>(written) < count)
@@ -111,12 +112,20 @@ void handOver(TextChannel& channel) {
 
 void append(TextChannel& channel, std::string_view bytes) {
   while (!bytes.empty() && pendingError == 0) {
-    std::size_t count = std::min(bytes.size(), channel.buffer.size() - channel.end);
-    std::memcpy(channel.buffer.data() + channel.end, bytes.data(), count);
+    std::size_t count = std::min(bytes.size(), channel.capacity - channel.end);
+    std::memcpy(channel.buffer.get() + channel.end, bytes.data(), count);
     channel.end += count;
     bytes.remove_prefix(count);
-    if (channel.end == channel.buffer.size()) handOver(channel);
+    if (channel.end == channel.capacity) handOver(channel);
   }
+}
+
+// A span that does not fit goes to the file straight from where it lies.
+void appendSpan(TextChannel& channel, std::string_view bytes) {
+  if (bytes.size() <= channel.capacity - channel.end)
+    append(channel, bytes);
+  else
+    handOver(channel, bytes);
 }
 
 void endWrite(TextChannel& channel) {
@@ -160,7 +169,10 @@ void open(TextChannel& channel, ChannelMode mode) {
   channel.flushEachWrite = channel.console || (known && S_ISCHR(about.st_mode));
   channel.physicalEnd = false;
   std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
-  if (channel.buffer.size() != size) channel.buffer.assign(size, 0);
+  if (channel.capacity != size) {
+    channel.buffer.reset(new char[size]);
+    channel.capacity = size;
+  }
   channel.position = channel.end = 0;
   channel.mode = mode;
 }
@@ -217,7 +229,7 @@ std::string readLine(TextChannel& channel, std::size_t limit) {
 void writeChar(TextChannel& channel, char character) {
   if (!writable(channel)) return;
   channel.buffer[channel.end++] = character;
-  if (channel.end == channel.buffer.size() || channel.flushEachWrite) handOver(channel);
+  if (channel.end == channel.capacity || channel.flushEachWrite) handOver(channel);
 }
 
 void writeText(TextChannel& channel, std::string_view text) {
@@ -231,6 +243,29 @@ void writeLine(TextChannel& channel, std::string_view text) {
   append(channel, text);
   append(channel, "\r\n");
   endWrite(channel);
+}
+
+char copyThrough(TextChannel& input, TextChannel& output, char mark) {
+  if (!readable(input) || !writable(output)) return END_OF_TEXT;
+  for (;;) {
+    if (!byteWaiting(input)) {
+      if (pendingError != 0) return END_OF_TEXT;
+      writeChar(output, END_OF_TEXT);  // what a read at the physical end yields
+      return END_OF_TEXT;
+    }
+    const char* from = input.buffer.get() + input.position;
+    std::size_t count = input.end - input.position;
+    auto* stop = static_cast<const char*>(std::memchr(from, mark, count));
+    // Only the stretch before the mark can hold an earlier END_OF_TEXT.
+    std::size_t before = stop != nullptr ? static_cast<std::size_t>(stop - from) : count;
+    if (auto* eot = static_cast<const char*>(std::memchr(from, END_OF_TEXT, before))) stop = eot;
+    std::size_t span = stop != nullptr ? static_cast<std::size_t>(stop - from) + 1 : count;
+    input.position += span;
+    appendSpan(output, std::string_view(from, span));
+    endWrite(output);
+    if (pendingError != 0) return END_OF_TEXT;
+    if (stop != nullptr) return *stop;
+  }
 }
 
 void close(TextChannel& channel) {

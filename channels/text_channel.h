@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 inline constexpr char END_OF_TEXT = '\x1A';  // what a read past the last byte yields
 inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
@@ -34,7 +34,8 @@ struct TextChannel {
   bool console = false;         // reads whole typed lines; writes show at once
   bool flushEachWrite = false;  // hands its bytes over at the end of every write operation
   bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
+  std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read
   std::size_t end = 0;       // bytes held
 };
@@ -83,6 +84,13 @@ std::string readLine(TextChannel& channel, std::size_t limit);
 void writeChar(TextChannel& channel, char character);
 void writeText(TextChannel& channel, std::string_view text);
 void writeLine(TextChannel& channel, std::string_view text = {});
+
+// Copies bytes from input to output up to and including the first one that
+// is `mark` or END_OF_TEXT, and yields that byte: what readChar and
+// writeChar, byte after byte, would copy, but a whole span at a time. At the
+// physical end of the input copies one END_OF_TEXT and yields it. Leaves the
+// numbers that readChar and writeChar would leave; yields END_OF_TEXT then.
+char copyThrough(TextChannel& input, TextChannel& output, char mark);
 
 // Hands the buffered bytes of an Output channel to its file, releases the
 // handle (standard handles excepted) and sets the mode Closed. 103 if the

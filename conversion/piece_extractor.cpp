@@ -1,4 +1,5 @@
-// The head, scan and tail rule, byte by byte through the channels.
+// The head, scan and tail rule. The few bytes of head and tail go one by
+// one; the scan, where nearly all bytes are, moves whole spans.
 #include "conversion/piece_extractor.h"
 
 #include "channels/run_end.h"
@@ -30,7 +31,10 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
   for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input);
   // Only the last byte copied is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
-  while (current != PIECE_END_MARK && current != END_OF_TEXT) current = copyChar(input);
+  if (current != PIECE_END_MARK && current != END_OF_TEXT) {
+    copyThrough(input, output, PIECE_END_MARK);
+    checkIo();
+  }
   for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input);
   close(output);
   checkIo();

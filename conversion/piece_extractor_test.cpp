@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "channels/run_end.h"
@@ -26,6 +27,34 @@ std::vector<std::string> cutAll(const std::string& content) {
   close(input);
   std::vector<std::string> pieces;
   for (std::uint32_t n = 1; n < pieceNumber; ++n) pieces.push_back(readFile(pieceName(n)));
+  return pieces;
+}
+
+// The rule as first written, every byte through readChar and writeChar: the
+// reference that the span-wise cut must match.
+std::vector<std::string> cutByteByByte(const std::string& content) {
+  writeFile("in.txt", content);
+  TextChannel input;
+  bind(input, "in.txt");
+  openForReading(input);
+  TextChannel output;
+  std::vector<std::string> pieces;
+  for (std::uint32_t n = 1; !atEnd(input); ++n) {
+    bind(output, "reference.fdf");
+    createForWriting(output);
+    auto copy = [&] {
+      char character = readChar(input);
+      writeChar(output, character);
+      return character;
+    };
+    char current = 0;
+    for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copy();
+    while (current != PIECE_END_MARK && current != END_OF_TEXT) current = copy();
+    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copy();
+    close(output);
+    pieces.push_back(readFile("reference.fdf"));
+  }
+  close(input);
   return pieces;
 }
 
@@ -58,6 +87,37 @@ TEST_F(PieceExtractorTest, CutsByHeadScanAndTail) {
     SCOPED_TRACE(row.why);
     EXPECT_EQ(cutAll(row.input), row.pieces);
     EXPECT_EQ(takeError(), 0);
+  }
+}
+
+TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
+  const std::size_t B = CHANNEL_BUFFER_SIZE;
+  // Short inputs, inputs ending around a buffer's end, and one whose spans
+  // are longer than a buffer and go to the file without being copied.
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 26; ++length) lengths.push_back(length);
+  for (std::size_t length : {B - 25, B - 1, B, B + 1, B + 23, 2 * B + 19, 3 * B + 5})
+    lengths.push_back(length);
+  std::mt19937 random(2026);
+  for (std::size_t length : lengths) {
+    for (int variant = 0; variant < 12; ++variant) {
+      // %, 0x1A, CR and LF are frequent near the start, the end and every
+      // buffer boundary, where the cut can go wrong, and rare elsewhere.
+      std::string content(length, '\0');
+      for (std::size_t i = 0; i < length; ++i) {
+        std::size_t fromBoundary = std::min({i % B, B - i % B, i, length - i});
+        unsigned specialOneIn = fromBoundary <= 40 ? 3 : 100000;
+        const char special[] = {'%', END_OF_TEXT, '\r', '\n'};
+        char plain = static_cast<char>(random() % 256);
+        if (plain == '%' || plain == END_OF_TEXT) plain = 'x';
+        content[i] = random() % specialOneIn == 0 ? special[random() % 4] : plain;
+      }
+      SCOPED_TRACE(testing::Message() << "length " << length << ", variant " << variant);
+      std::vector<std::string> reference = cutByteByByte(content);
+      ASSERT_EQ(takeError(), 0);
+      ASSERT_EQ(cutAll(content), reference);
+      ASSERT_EQ(takeError(), 0);
+    }
   }
 }
 
