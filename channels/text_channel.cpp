@@ -120,9 +120,9 @@ void append(TextChannel& channel, std::string_view bytes) {
   }
 }
 
-// A span that does not fit goes to the file straight from where it lies.
+// A span that is large or does not fit goes to the file from where it lies.
 void appendSpan(TextChannel& channel, std::string_view bytes) {
-  if (bytes.size() <= channel.capacity - channel.end)
+  if (bytes.size() < DIRECT_SPAN && bytes.size() <= channel.capacity - channel.end)
     append(channel, bytes);
   else
     handOver(channel, bytes);
@@ -156,17 +156,19 @@ void open(TextChannel& channel, ChannelMode mode) {
       return;
     }
   }
-  struct stat about;
-  bool known = fstat(handle, &about) == 0;
   // A directory opens for reading here, but it is not a file to cut.
-  if (reading && known && S_ISDIR(about.st_mode)) {
+  struct stat about;
+  if (reading && fstat(handle, &about) == 0 && S_ISDIR(about.st_mode)) {
     if (!channel.name.empty()) ::close(handle);
     setError(EISDIR);
     return;
   }
   channel.handle = handle;
   channel.standard = channel.name.empty();
-  channel.flushEachWrite = channel.console || (known && S_ISCHR(about.st_mode));
+  // Only the console needs its text shown at once. Asking every piece
+  // whether it is a device would cost a system call per file, where file
+  // creation is already nearly all of the time.
+  channel.flushEachWrite = channel.console;
   channel.physicalEnd = false;
   std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
   if (channel.capacity != size) {

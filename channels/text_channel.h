@@ -11,8 +11,13 @@
 
 inline constexpr char END_OF_TEXT = '\x1A';  // what a read past the last byte yields
 inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
-inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 64 * 1024;  // file channels; large
-                                                                // requests keep system calls rare
+// File channels: reads of 1 MiB keep the system calls of a large cut rare
+// (measured against 64 and 256 KiB), and only what a run uses of it becomes
+// resident.
+inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
+// A span of at least this many bytes goes to the file from where it lies:
+// copying it first would cost more than the second part of the request.
+inline constexpr std::size_t DIRECT_SPAN = 64 * 1024;
 inline constexpr std::size_t CONSOLE_LINE_LIMIT = 126;  // a typed line; with CR LF it fills
                                                         // the console's 128-byte buffer
 
