@@ -16,8 +16,10 @@ inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is boun
 // resident.
 inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
 // A span of at least this many bytes goes to the file from where it lies:
-// copying it first would cost more than the second part of the request.
-inline constexpr std::size_t DIRECT_SPAN = 64 * 1024;
+// copying it into the output buffer first cost more than the extra request
+// (measured: 16 KiB forms took 1.25x the minimal time with 16 KiB, 1.08x
+// with 4 KiB).
+inline constexpr std::size_t DIRECT_SPAN = 4 * 1024;
 inline constexpr std::size_t CONSOLE_LINE_LIMIT = 126;  // a typed line; with CR LF it fills
                                                         // the console's 128-byte buffer
 

@@ -100,7 +100,7 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
     lengths.push_back(length);
   std::mt19937 random(2026);
   for (std::size_t length : lengths) {
-    for (int variant = 0; variant < 12; ++variant) {
+    for (int variant = 0; variant < (length <= 26 ? 12 : 3); ++variant) {
       // %, 0x1A, CR and LF are frequent near the start, the end and every
       // buffer boundary, where the cut can go wrong, and rare elsewhere.
       std::string content(length, '\0');

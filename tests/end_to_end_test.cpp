@@ -3,9 +3,7 @@
 // that nothing else appears, and the exit status.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <regex>
 #include <utility>
 #include <vector>
 
@@ -14,30 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Spelled out here rather than taken from the program, so that a typo in the
-// program's texts fails.
-const std::string WELCOME =
-    "                  BONJOUR,\r\n"
-    "\r\n"
-    "\r\n"
-    "POUR CONVERTIR LE FICHIER TXT EN PLUSIEURS FDF \r\n"
-    "EXECUTER LE PRESENT PROGRAMME DANS LE MEME REPERTOIRE OU DOSSIER QUE LE\r\n"
-    "FICHIER A CONVERTIR. OK ! ALORS OUBLIEZ LA SAISIE FASTIDIEUSE !!\r\n"
-    "\r\n"
-    "\r\n"
-    "DONNEZ-MOI LE NOM DU FICHIER A COUPER (FORMAT 8 LETTRES.TXT) : \r\n"
-    "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n";
-const std::string CLOSING = "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS\r\n";
-const std::string NOT_FOUND =
-    "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !\r\n";
-
-// A small filled-in form as an export writes it: CR LF line ends and a
-// binary comment line inside the first 20 bytes.
-std::string document(const std::string& value) {
-  return "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(" + value +
-         ")>>]>>>>\r\nendobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
-}
 
 std::string pad(std::string bytes) { return bytes + std::string(24 - bytes.size(), '\x1A'); }
 
@@ -149,21 +123,6 @@ TEST_F(EndToEndTest, EmptyNameCutsWhatTheNamedFileCuts) {
   }
   expectRun({"by name", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
   expectRun({"through standard input", {}, "\n" + input, 0, WELCOME + CLOSING, pieces});
-}
-
-TEST_F(EndToEndTest, FailedCreateEndsWithTheReportAndKeepsFinishedPieces) {
-  ScopedTempDir dir;
-  const std::string one = document("Dupont");
-  writeFile("FORMS.TXT", one + "\r\n" + one + "\r\n" + one);
-  fs::create_directory("pdf2.fdf");
-  RunOutcome outcome = runProgram(dir.path(), "FORMS.TXT\n");
-  EXPECT_EQ(outcome.status, EISDIR);
-  ASSERT_EQ(outcome.transcript.substr(0, WELCOME.size()), WELCOME);
-  EXPECT_TRUE(std::regex_match(outcome.transcript.substr(WELCOME.size()),
-                               std::regex("Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << outcome.transcript;
-  EXPECT_EQ(readFile("pdf1.fdf"), one);
-  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf", "pdf2.fdf"}));
 }
 
 // Real documents from other projects, joined back to back: each piece is what

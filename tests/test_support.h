@@ -6,6 +6,32 @@
 #include <string>
 #include <vector>
 
+// The screen as the user must see it, spelled out here rather than taken
+// from the program, so that a typo in the program's texts fails.
+inline const std::string QUESTION_SCREEN =
+    "                  BONJOUR,\r\n"
+    "\r\n"
+    "\r\n"
+    "POUR CONVERTIR LE FICHIER TXT EN PLUSIEURS FDF \r\n"
+    "EXECUTER LE PRESENT PROGRAMME DANS LE MEME REPERTOIRE OU DOSSIER QUE LE\r\n"
+    "FICHIER A CONVERTIR. OK ! ALORS OUBLIEZ LA SAISIE FASTIDIEUSE !!\r\n"
+    "\r\n"
+    "\r\n"
+    "DONNEZ-MOI LE NOM DU FICHIER A COUPER (FORMAT 8 LETTRES.TXT) : \r\n";
+inline const std::string WELCOME = QUESTION_SCREEN + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n";
+inline const std::string CLOSING = "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS\r\n";
+inline const std::string NOT_FOUND =
+    "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !\r\n";
+// The failure report: three digits, the location, a full stop, CR LF.
+inline const char* const REPORT_PATTERN = "Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n";
+
+// A small filled-in form as an export writes it: CR LF line ends and a
+// binary comment line inside the first 20 bytes.
+inline std::string document(const std::string& value) {
+  return "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(" + value +
+         ")>>]>>>>\r\nendobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+}
+
 // A fresh directory under the system's temporary folder, entered on
 // construction and removed, with all it holds, on destruction.
 class ScopedTempDir {
@@ -36,6 +62,17 @@ struct RunOutcome {
   std::string transcript;  // every byte written to standard output
 };
 
+// How a run's surroundings may be spoilt, to provoke failures.
+struct RunSetup {
+  std::string typed{};               // the whole of standard input, through a pipe
+  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
+  const char* stdoutPath = nullptr;  // standard output goes there, uncaptured
+  bool closeStdin = false;
+  bool closeStdout = false;
+  bool breakAtPrompt = false;  // SIGINT once the question shows, input held open
+};
+
 // Runs the built program in `directory` with `typed` as the whole of its
 // standard input (a pipe) and its standard output captured.
 RunOutcome runProgram(const std::filesystem::path& directory, const std::string& typed);
+RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& setup);
