@@ -247,12 +247,13 @@ void writeLine(TextChannel& channel, std::string_view text) {
   endWrite(channel);
 }
 
-char copyThrough(TextChannel& input, TextChannel& output, char mark) {
+char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after) {
   if (!readable(input) || !writable(output)) return END_OF_TEXT;
   for (;;) {
     if (!byteWaiting(input)) {
       if (pendingError != 0) return END_OF_TEXT;
-      writeChar(output, END_OF_TEXT);  // what a read at the physical end yields
+      // What reads at the physical end yield, for the stop and what follows it.
+      for (std::size_t i = 0; i <= after; ++i) writeChar(output, END_OF_TEXT);
       return END_OF_TEXT;
     }
     const char* from = input.buffer.get() + input.position;
@@ -262,11 +263,17 @@ char copyThrough(TextChannel& input, TextChannel& output, char mark) {
     std::size_t before = stop != nullptr ? static_cast<std::size_t>(stop - from) : count;
     if (auto* eot = static_cast<const char*>(std::memchr(from, END_OF_TEXT, before))) stop = eot;
     std::size_t span = stop != nullptr ? static_cast<std::size_t>(stop - from) + 1 : count;
-    input.position += span;
-    appendSpan(output, std::string_view(from, span));
+    // The bytes after the stop go in the same request when they are at hand,
+    // so that a piece reaches its file in one write.
+    std::size_t followers = stop != nullptr ? std::min(after, count - span) : 0;
+    input.position += span + followers;
+    appendSpan(output, std::string_view(from, span + followers));
     endWrite(output);
     if (pendingError != 0) return END_OF_TEXT;
-    if (stop != nullptr) return *stop;
+    if (stop != nullptr) {
+      for (std::size_t i = followers; i < after; ++i) writeChar(output, readChar(input));
+      return *stop;
+    }
   }
 }
 

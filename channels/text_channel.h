@@ -93,11 +93,12 @@ void writeText(TextChannel& channel, std::string_view text);
 void writeLine(TextChannel& channel, std::string_view text = {});
 
 // Copies bytes from input to output up to and including the first one that
-// is `mark` or END_OF_TEXT, and yields that byte: what readChar and
-// writeChar, byte after byte, would copy, but a whole span at a time. At the
-// physical end of the input copies one END_OF_TEXT and yields it. Leaves the
+// is `mark` or END_OF_TEXT, then `after` bytes more whatever they are, and
+// yields that first byte: what readChar and writeChar, byte after byte, would
+// copy, but a whole span at a time. Past the physical end of the input it
+// copies END_OF_TEXT for every byte missing, as readChar does. Leaves the
 // numbers that readChar and writeChar would leave; yields END_OF_TEXT then.
-char copyThrough(TextChannel& input, TextChannel& output, char mark);
+char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after);
 
 // Hands the buffered bytes of an Output channel to its file, releases the
 // handle (standard handles excepted) and sets the mode Closed. 103 if the

@@ -32,10 +32,12 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
   // Only the last byte copied is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
   if (current != PIECE_END_MARK && current != END_OF_TEXT) {
-    copyThrough(input, output, PIECE_END_MARK);
+    // The scan and the tail together, so a piece goes to its file in one write.
+    copyThrough(input, output, PIECE_END_MARK, PIECE_TAIL_LENGTH);
     checkIo();
+  } else {
+    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input);
   }
-  for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input);
   close(output);
   checkIo();
 }
