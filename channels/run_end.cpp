@@ -38,14 +38,14 @@ void closeConsole() {
 
 }  // namespace
 
-std::string failureReport(int number, std::source_location where) {
+std::string failureReport(int number, CallSite where) {
   char text[64];
   int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", number,
-                             fileCode(where.file_name()), where.line() & 0xFFFFu);
+                             fileCode(where.file), where.line & 0xFFFFu);
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-void failRun(int number, std::source_location where) {
+void failRun(int number, CallSite where) {
   // The report is all that can still be said: a console that fails while it
   // is closed must not replace the number being reported.
   pendingError = 0;

@@ -2,8 +2,19 @@
 // with the one-line failure report.
 #pragma once
 
-#include <source_location>
 #include <string>
+
+// Where an operation is checked. std::source_location would serve, but the
+// clang that builds the fuzz target cannot compile it with this standard
+// library; the builtins behind it work with both compilers.
+struct CallSite {
+  static constexpr CallSite here(const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+  const char* file;
+  unsigned line;
+};
 
 // The number of the failed operation that nobody has checked yet; 0 when
 // there is none. Channel operations set it, only takeError clears it.
@@ -15,13 +26,12 @@ int takeError();
 // The report line for a failure: "Runtime error NNN at XXXX:XXXX." and CR LF.
 // The location tells call sites apart: the first group stands for the source
 // file, the second is the line.
-std::string failureReport(int number, std::source_location where);
+std::string failureReport(int number, CallSite where);
 
 // Ends the run with the failure report on the standard output and the low
 // 8 bits of the number as the exit status. The console channels are closed
 // first so that what they hold is shown before the report.
-[[noreturn]] void failRun(int number,
-                          std::source_location where = std::source_location::current());
+[[noreturn]] void failRun(int number, CallSite where = CallSite::here());
 
 // Closes the console channels and exits with the status.
 [[noreturn]] void endRun(int status);
@@ -29,7 +39,7 @@ std::string failureReport(int number, std::source_location where);
 // Ends the run through failRun when an operation has left a number in
 // pendingError. Called on the line right after every channel operation, so
 // that the report names the failing call site.
-inline void checkIo(std::source_location where = std::source_location::current()) {
+inline void checkIo(CallSite where = CallSite::here()) {
   if (pendingError != 0) [[unlikely]]
     failRun(pendingError, where);
 }

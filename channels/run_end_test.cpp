@@ -46,9 +46,13 @@ TEST(RunEndDeathTest, CheckIoEndsTheRunOnlyWhenAnErrorIsPending) {
       testing::ExitedWithCode(104), reportPattern("104"));
 }
 
+// A helper whose default argument must name the line that calls it.
+CallSite caller(CallSite where = CallSite::here()) { return where; }
+
 TEST(RunEndTest, EachCallSiteHasItsOwnLocation) {
-  std::source_location first = std::source_location::current();
-  std::source_location second = std::source_location::current();
+  EXPECT_EQ(caller().line, static_cast<unsigned>(__LINE__));
+  CallSite first = CallSite::here();
+  CallSite second = CallSite::here();
   EXPECT_NE(failureReport(9, first), failureReport(9, second));
   EXPECT_EQ(failureReport(9, first), failureReport(9, first));
   EXPECT_TRUE(std::regex_match(failureReport(9, first),
