@@ -17,11 +17,11 @@ struct Workload {
 };
 
 const Workload WORKLOADS[] = {
-    {"small", 20000, 1500},               // many forms: file creation dominates
-    {"medium", 2000, 16 * 1024},          // the scan starts to count
-    {"large", 8, 32u << 20},              // big spans: system calls count
-    {"huge", 32, 32u << 20},              // 1 GiB, to check memory stays flat
-    {"tiny", 30, 300},                    // a smoke run of the benchmark itself
+    {"small", 20000, 1500},       // many forms: file creation dominates
+    {"medium", 2000, 16 * 1024},  // the scan starts to count
+    {"large", 8, 32u << 20},      // big spans: system calls count
+    {"huge", 32, 32u << 20},      // 1 GiB, to check memory stays flat
+    {"tiny", 30, 300},            // a smoke run of the benchmark itself
 };
 
 std::uint32_t state = 12345;

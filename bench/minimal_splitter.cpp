@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     std::size_t start = at;
     if (held - at >= 20) {
       const char* head = chunk.get() + at;
-      const char* mark = head[19] == '%' ? head + 19
-                                         : static_cast<const char*>(std::memchr(
-                                               head + 20, '%', held - at - 20));
+      const char* mark =
+          head[19] == '%' ? head + 19
+                          : static_cast<const char*>(std::memchr(head + 20, '%', held - at - 20));
       if (mark != nullptr && static_cast<std::size_t>(mark - head) + 5 <= held - at) {
         std::size_t length = static_cast<std::size_t>(mark - head) + 5;
         if (!put(out, head, length)) return 1;

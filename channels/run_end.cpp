@@ -26,7 +26,7 @@ namespace {
 std::uint16_t fileCode(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  std::uint32_t hash = 2166136261u;  // FNV-1a offset basis
+  std::uint32_t hash = 2166136261u;                                  // FNV-1a offset basis
   for (unsigned char byte : path) hash = (hash ^ byte) * 16777619u;  // FNV prime
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }

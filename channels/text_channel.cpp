@@ -56,9 +56,8 @@ ssize_t readTypedLine(TextChannel& channel) {
 bool refill(TextChannel& channel) {
   channel.position = channel.end = 0;
   if (channel.physicalEnd) return false;
-  ssize_t got = channel.console
-                    ? readTypedLine(channel)
-                    : systemRead(channel, channel.buffer.get(), channel.capacity);
+  ssize_t got = channel.console ? readTypedLine(channel)
+                                : systemRead(channel, channel.buffer.get(), channel.capacity);
   if (got < 0) {
     setError(errno);
     return false;
@@ -69,9 +68,7 @@ bool refill(TextChannel& channel) {
 }
 
 // Whether a byte stands at the read position, refilling if need be.
-bool byteWaiting(TextChannel& channel) {
-  return channel.position < channel.end || refill(channel);
-}
+bool byteWaiting(TextChannel& channel) { return channel.position < channel.end || refill(channel); }
 
 bool readable(TextChannel& channel) {
   if (pendingError != 0) return false;
@@ -128,8 +125,12 @@ void appendSpan(TextChannel& channel, std::string_view bytes) {
     handOver(channel, bytes);
 }
 
+// The console shows each write at once, whatever standard output is, so the
+// question is on screen before the program waits. Files are not asked
+// whether they are devices: a system call per piece would show where file
+// creation is already nearly all of the time.
 void endWrite(TextChannel& channel) {
-  if (channel.flushEachWrite && channel.end > 0 && pendingError == 0) handOver(channel);
+  if (channel.console && channel.end > 0 && pendingError == 0) handOver(channel);
 }
 
 // What open and create share: the checks before, the state after.
@@ -165,10 +166,6 @@ void open(TextChannel& channel, ChannelMode mode) {
   }
   channel.handle = handle;
   channel.standard = channel.name.empty();
-  // Only the console needs its text shown at once. Asking every piece
-  // whether it is a device would cost a system call per file, where file
-  // creation is already nearly all of the time.
-  channel.flushEachWrite = channel.console;
   channel.physicalEnd = false;
   std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
   if (channel.capacity != size) {
@@ -231,7 +228,7 @@ std::string readLine(TextChannel& channel, std::size_t limit) {
 void writeChar(TextChannel& channel, char character) {
   if (!writable(channel)) return;
   channel.buffer[channel.end++] = character;
-  if (channel.end == channel.capacity || channel.flushEachWrite) handOver(channel);
+  if (channel.end == channel.capacity || channel.console) handOver(channel);
 }
 
 void writeText(TextChannel& channel, std::string_view text) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr char END_OF_TEXT = '\x1A';  // what a read past the last byte yields
+inline constexpr char END_OF_TEXT = '\x1A';    // what a read past the last byte yields
 inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
 // File channels: reads of 1 MiB keep the system calls of a large cut rare
 // (measured against 64 and 256 KiB), and only what a run uses of it becomes
@@ -37,10 +37,9 @@ struct TextChannel {
   std::optional<ChannelMode> mode;  // none until the first bind
   int nameFault = 0;  // set when binding had to shorten the name: opening it then fails
   int handle = -1;
-  bool standard = false;        // the handle is standard input or output, never released
-  bool console = false;         // reads whole typed lines; writes show at once
-  bool flushEachWrite = false;  // hands its bytes over at the end of every write operation
-  bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
+  bool standard = false;           // the handle is standard input or output, never released
+  bool console = false;            // reads whole typed lines; hands over every write at once
+  bool physicalEnd = false;        // a read found no more bytes; none will be asked for again
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read

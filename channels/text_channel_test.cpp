@@ -41,7 +41,12 @@ TEST_F(TextChannelTest, EndOfTextRules) {
       {"a lone 0x1A counts as the end, is consumed, then the physical end", "\x1A", "erere",
        "T\x1AT\x1AT"},
       {"a read past the end consumes nothing and yields 0x1A again", "AB", "rrrr", "AB\x1A\x1A"},
-      {"0x1A in the data is read like any byte", "A\x1A" "B", "ererer", "FAT\x1A" "FB"},
+      {"0x1A in the data is read like any byte",
+       "A\x1A"
+       "B",
+       "ererer",
+       "FAT\x1A"
+       "FB"},
       {"atEnd consumes nothing", "A", "eeer", "FFFA"},
   };
   for (const EndCase& row : cases) {
@@ -90,8 +95,8 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
        NOT_OPEN_FOR_WRITING},
       {"writeText on Closed", Start::Bound, "in.txt", [](TextChannel& c) { writeText(c, "x"); },
        NOT_OPEN_FOR_WRITING},
-      {"writeLine never bound", Start::NeverBound, "",
-       [](TextChannel& c) { writeLine(c, "x"); }, NOT_OPEN_FOR_WRITING},
+      {"writeLine never bound", Start::NeverBound, "", [](TextChannel& c) { writeLine(c, "x"); },
+       NOT_OPEN_FOR_WRITING},
       {"open a missing file", Start::Bound, "missing.txt", openForReading, ENOENT},
       {"open a directory for reading", Start::Bound, "folder", openForReading, EISDIR},
       {"create over a directory", Start::Bound, "folder", createForWriting, EISDIR},
@@ -186,8 +191,8 @@ TEST_F(TextChannelTest, ShortenedNameDoesNotOpen) {
       {"79 characters open", std::string(79, 'n'), std::string(79, 'n'), 0},
       {"100 characters do not open the file of the first 79", std::string(100, 'n'),
        std::string(79, 'n'), ENAMETOOLONG},
-      {"a NUL does not open the file named by what precedes it",
-       std::string("FORMS.TXT\0.bak", 14), "FORMS.TXT", EINVAL},
+      {"a NUL does not open the file named by what precedes it", std::string("FORMS.TXT\0.bak", 14),
+       "FORMS.TXT", EINVAL},
   };
   for (const NameCase& row : cases) {
     SCOPED_TRACE(row.why);

@@ -69,17 +69,21 @@ TEST_F(PieceExtractorTest, CutsByHeadScanAndTail) {
   const std::string a19(19, 'a');
   const PieceCase cases[] = {
       {"a short input is padded with 0x1A", "ABCDE", {pad("ABCDE")}},
-      {"a percent sign as 20th byte ends the scan at once", a19 + "%1234xy",
+      {"a percent sign as 20th byte ends the scan at once",
+       a19 + "%1234xy",
        {a19 + "%1234", pad("xy")}},
       {"a percent sign in the first 19 bytes does not end the piece",
-       "%FDF-1.2\n%" + std::string(9, 'b') + "body%%EOF", {"%FDF-1.2\n%" + std::string(9, 'b') +
-                                                          "body%%EOF"}},
-      {"0x1A in the head is copied like any byte", "A\x1A" + std::string(18, 'b') + "c%%EOF",
+       "%FDF-1.2\n%" + std::string(9, 'b') + "body%%EOF",
+       {"%FDF-1.2\n%" + std::string(9, 'b') + "body%%EOF"}},
+      {"0x1A in the head is copied like any byte",
+       "A\x1A" + std::string(18, 'b') + "c%%EOF",
        {"A\x1A" + std::string(18, 'b') + "c%%EOF"}},
       {"0x1A in the scan ends it and the tail still follows",
-       a19 + "bc\x1Awxyz" + "rest", {a19 + "bc\x1Awxyz", pad("rest")}},
+       a19 + "bc\x1Awxyz" + "rest",
+       {a19 + "bc\x1Awxyz", pad("rest")}},
       {"0x1A right after a piece ends the input", a19 + "%1234\x1Anever read", {a19 + "%1234"}},
-      {"a line end after the last document makes one more piece", a19 + "%%EOF\r\n",
+      {"a line end after the last document makes one more piece",
+       a19 + "%%EOF\r\n",
        {a19 + "%%EOF", pad("\r\n")}},
       {"the tail reaches past the end", a19 + "%EO", {pad(a19 + "%EO")}},
   };

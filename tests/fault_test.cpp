@@ -22,8 +22,8 @@ struct FaultCase {
   std::function<void()> prepare;  // run in the fresh directory
   RunSetup setup;
   int status;
-  std::string screen;  // the transcript before the report, if it is seen
-  const char* site;    // the failing call site, where a report is seen
+  std::string screen;               // the transcript before the report, if it is seen
+  const char* site;                 // the failing call site, where a report is seen
   std::vector<std::string> pieces;  // what must stand finished on disk
 };
 
@@ -40,30 +40,66 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
          writeFile("FORMS.TXT", forms);
          fs::create_symlink("/dev/full", "pdf1.fdf");
        },
-       {.typed = "FORMS.TXT\n"}, ENOSPC, WELCOME, "piece close", {}},
+       {.typed = "FORMS.TXT\n"},
+       ENOSPC,
+       WELCOME,
+       "piece close",
+       {}},
       {"a failure in piece 3 leaves pieces 1 and 2 as they were cut",
        [] {
          writeFile("FORMS.TXT", forms);
          fs::create_symlink("/dev/full", "pdf3.fdf");
        },
-       {.typed = "FORMS.TXT\n"}, ENOSPC, WELCOME, "piece close", {one, "\r\n" + two}},
+       {.typed = "FORMS.TXT\n"},
+       ENOSPC,
+       WELCOME,
+       "piece close",
+       {one, "\r\n" + two}},
       {"a file size limit shorter than a piece is a short write",
        [] { writeFile("FORMS.TXT", big); },
-       {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000}, 101, WELCOME, "piece close", {}},
+       {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000},
+       101,
+       WELCOME,
+       "piece close",
+       {}},
       {"a piece name held by a directory",
        [] {
          writeFile("FORMS.TXT", forms);
          fs::create_directory("pdf2.fdf");
        },
-       {.typed = "FORMS.TXT\n"}, EISDIR, WELCOME, "piece create", {one}},
-      {"an input that opens but cannot be read", [] {},
-       {.typed = "/proc/self/mem\n"}, EIO, WELCOME, "end test", {}},
-      {"standard input closed", [] {}, {.closeStdin = true}, EBADF, QUESTION_SCREEN,
-       "console read", {}},
-      {"standard output on a full disk", [] { writeFile("FORMS.TXT", forms); },
-       {.typed = "FORMS.TXT\n", .stdoutPath = "/dev/full"}, ENOSPC, "", nullptr, {}},
-      {"standard output closed", [] { writeFile("FORMS.TXT", forms); },
-       {.typed = "FORMS.TXT\n", .closeStdout = true}, EBADF, "", nullptr, {}},
+       {.typed = "FORMS.TXT\n"},
+       EISDIR,
+       WELCOME,
+       "piece create",
+       {one}},
+      {"an input that opens but cannot be read",
+       [] {},
+       {.typed = "/proc/self/mem\n"},
+       EIO,
+       WELCOME,
+       "end test",
+       {}},
+      {"standard input closed",
+       [] {},
+       {.closeStdin = true},
+       EBADF,
+       QUESTION_SCREEN,
+       "console read",
+       {}},
+      {"standard output on a full disk",
+       [] { writeFile("FORMS.TXT", forms); },
+       {.typed = "FORMS.TXT\n", .stdoutPath = "/dev/full"},
+       ENOSPC,
+       "",
+       nullptr,
+       {}},
+      {"standard output closed",
+       [] { writeFile("FORMS.TXT", forms); },
+       {.typed = "FORMS.TXT\n", .closeStdout = true},
+       EBADF,
+       "",
+       nullptr,
+       {}},
   };
   std::map<std::string, std::string> locationOfSite;
   for (const FaultCase& row : cases) {

@@ -23,7 +23,8 @@ inline const std::string CLOSING = "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHI
 inline const std::string NOT_FOUND =
     "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !\r\n";
 // The failure report: three digits, the location, a full stop, CR LF.
-inline const char* const REPORT_PATTERN = "Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n";
+inline const char* const REPORT_PATTERN =
+    "Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n";
 
 // A small filled-in form as an export writes it: CR LF line ends and a
 // binary comment line inside the first 20 bytes.
