@@ -268,8 +268,9 @@ char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t
     endWrite(output);
     if (pendingError != 0) return END_OF_TEXT;
     if (stop != nullptr) {
+      char found = *stop;  // a refill below may overwrite it
       for (std::size_t i = followers; i < after; ++i) writeChar(output, readChar(input));
-      return *stop;
+      return found;
     }
   }
 }
