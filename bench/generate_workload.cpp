@@ -38,7 +38,9 @@ std::string document(std::size_t number, std::size_t bytes) {
     line += std::to_string(field);
     line += ") /V (";
     for (int i = 0; i < 40; ++i) line += letter();
-    line += " " + std::to_string(number) + ") >>\r\n";
+    line += ' ';
+    line += std::to_string(number);
+    line += ") >>\r\n";
     std::size_t room = bytes - end.size() - text.size();
     if (line.size() > room) {
       if (room < 2) break;
