@@ -133,8 +133,28 @@ void endWrite(TextChannel& channel) {
   if (channel.console && channel.end > 0 && pendingError == 0) handOver(channel);
 }
 
+// Creates the named file, or empties the one that exists unless it is the
+// file `reading` reads. A new file, the common case, costs one call.
+int createFile(const std::string& name, const TextChannel* reading) {
+  int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (handle >= 0 || errno != EEXIST) return handle;
+  handle = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  struct stat about;
+  if (handle < 0 || fstat(handle, &about) != 0) return handle;
+  bool isInput = reading != nullptr && reading->mode == ChannelMode::Input &&
+                 about.st_dev == reading->device && about.st_ino == reading->inode;
+  // Devices such as /dev/full are written to as they are, never truncated.
+  if (isInput || (S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(handle, 0) != 0)) {
+    int number = isInput ? EBUSY : errno;
+    ::close(handle);
+    errno = number;
+    return -1;
+  }
+  return handle;
+}
+
 // What open and create share: the checks before, the state after.
-void open(TextChannel& channel, ChannelMode mode) {
+void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = nullptr) {
   if (!channel.mode) {
     setError(NEVER_BOUND);
     return;
@@ -147,22 +167,28 @@ void open(TextChannel& channel, ChannelMode mode) {
     setError(channel.nameFault);
     return;
   }
-  bool reading = mode == ChannelMode::Input;
-  int handle = reading ? STDIN_FILENO : STDOUT_FILENO;
+  bool forReading = mode == ChannelMode::Input;
+  int handle = forReading ? STDIN_FILENO : STDOUT_FILENO;
   if (!channel.name.empty()) {
-    handle = reading ? ::open(channel.name.c_str(), O_RDONLY | O_CLOEXEC)
-                     : ::open(channel.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    handle = forReading ? ::open(channel.name.c_str(), O_RDONLY | O_CLOEXEC)
+                        : createFile(channel.name, reading);
     if (handle < 0) {
       setError(errno);
       return;
     }
   }
-  // A directory opens for reading here, but it is not a file to cut.
+  channel.device = 0;
+  channel.inode = 0;
   struct stat about;
-  if (reading && fstat(handle, &about) == 0 && S_ISDIR(about.st_mode)) {
-    if (!channel.name.empty()) ::close(handle);
-    setError(EISDIR);
-    return;
+  if (forReading && fstat(handle, &about) == 0) {
+    // A directory opens for reading here, but it is not a file to cut.
+    if (S_ISDIR(about.st_mode)) {
+      if (!channel.name.empty()) ::close(handle);
+      setError(EISDIR);
+      return;
+    }
+    channel.device = about.st_dev;
+    channel.inode = about.st_ino;
   }
   channel.handle = handle;
   channel.standard = channel.name.empty();
@@ -193,6 +219,10 @@ void BindOperation::operator()(TextChannel& channel, std::string_view name) cons
 void openForReading(TextChannel& channel) { open(channel, ChannelMode::Input); }
 
 void createForWriting(TextChannel& channel) { open(channel, ChannelMode::Output); }
+
+void createForWriting(TextChannel& channel, const TextChannel& reading) {
+  open(channel, ChannelMode::Output, &reading);
+}
 
 char readChar(TextChannel& channel) {
   if (!readable(channel) || !byteWaiting(channel)) return END_OF_TEXT;

@@ -3,6 +3,8 @@
 // a number in pendingError for the caller to check at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -40,6 +42,8 @@ struct TextChannel {
   bool standard = false;           // the handle is standard input or output, never released
   bool console = false;            // reads whole typed lines; hands over every write at once
   bool physicalEnd = false;        // a read found no more bytes; none will be asked for again
+  dev_t device = 0;                // the file an Input channel reads, so that no
+  ino_t inode = 0;                 // create empties it under another name
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read
@@ -67,6 +71,11 @@ void openForReading(TextChannel& channel);
 // As openForReading, but creates the named file for writing, emptying one that
 // exists; an empty name takes the standard output.
 void createForWriting(TextChannel& channel);
+
+// As createForWriting, but never empties the file that `reading` reads under
+// whatever name: a piece named like the input would destroy what is left to
+// cut. That file gives EBUSY and stays as it is.
+void createForWriting(TextChannel& channel, const TextChannel& reading);
 
 // Yields the next byte and steps past it, whatever its value. At the physical
 // end yields END_OF_TEXT and consumes nothing, so a further call yields it

@@ -25,7 +25,7 @@ std::string pieceName(std::uint32_t pieceNumber) {
 
 void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
   bind(output, pieceName(pieceNumber));
-  createForWriting(output);
+  createForWriting(output, input);
   checkIo();
   char current = 0;
   for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input);

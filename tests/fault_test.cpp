@@ -72,6 +72,23 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
        WELCOME,
        "piece create",
        {one}},
+      {"a piece named like the input does not destroy it",
+       [] { writeFile("pdf1.fdf", forms); },
+       {.typed = "pdf1.fdf\n"},
+       EBUSY,
+       WELCOME,
+       "piece create",
+       {forms}},
+      {"a piece that links to the input does not destroy it",
+       [] {
+         writeFile("FORMS.TXT", forms);
+         fs::create_symlink("FORMS.TXT", "pdf2.fdf");
+       },
+       {.typed = "FORMS.TXT\n"},
+       EBUSY,
+       WELCOME,
+       "piece create",
+       {one, forms}},
       {"an input that opens but cannot be read",
        [] {},
        {.typed = "/proc/self/mem\n"},
