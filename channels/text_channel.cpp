@@ -70,22 +70,23 @@ bool refill(TextChannel& channel) {
 // Whether a byte stands at the read position, refilling if need be.
 bool byteWaiting(TextChannel& channel) { return channel.position < channel.end || refill(channel); }
 
-bool readable(TextChannel& channel) {
+// Whether an operation may go on: not while an error is pending, and on a
+// channel in the wrong mode only after leaving the misuse number.
+bool usable(TextChannel& channel, ChannelMode mode, int misuse) {
   if (pendingError != 0) return false;
-  if (channel.mode != ChannelMode::Input) {
-    setError(NOT_OPEN_FOR_READING);
+  if (channel.mode != mode) {
+    setError(misuse);
     return false;
   }
   return true;
 }
 
+bool readable(TextChannel& channel) {
+  return usable(channel, ChannelMode::Input, NOT_OPEN_FOR_READING);
+}
+
 bool writable(TextChannel& channel) {
-  if (pendingError != 0) return false;
-  if (channel.mode != ChannelMode::Output) {
-    setError(NOT_OPEN_FOR_WRITING);
-    return false;
-  }
-  return true;
+  return usable(channel, ChannelMode::Output, NOT_OPEN_FOR_WRITING);
 }
 
 // Writes the buffered bytes, then `extra` straight from where it lies, in
