@@ -1,7 +1,6 @@
-// Ending the run: the failure report and the exit status.
+// Ending the run: the failure report, the break key's end and the exit
+// status.
 #include "channels/run_end.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,23 +8,17 @@
 #include <string_view>
 
 #include "channels/console.h"
+#include "channels/system_console.h"
+#include "channels/system_file.h"
 #include "channels/text_channel.h"
-
-int pendingError = 0;
-
-int takeError() {
-  int number = pendingError;
-  pendingError = 0;
-  return number;
-}
 
 namespace {
 
 // Only the last path component counts, so that a location does not change
-// with the folder the program was built in.
+// with the folder the program was built in, nor with the host's separator.
 std::uint16_t fileCode(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos) path.remove_prefix(separator + 1);
   std::uint32_t hash = 2166136261u;                                  // FNV-1a offset basis
   for (unsigned char byte : path) hash = (hash ^ byte) * 16777619u;  // FNV prime
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
@@ -34,6 +27,19 @@ std::uint16_t fileCode(std::string_view path) {
 void closeConsole() {
   if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);
   if (consoleInput.mode == ChannelMode::Input) close(consoleInput);
+}
+
+[[noreturn]] void endBrokenRun() {
+  dropWaitingKeys();
+  dropBuffered(consoleInput);
+  dropBuffered(consoleOutput);  // the text of the interrupted write is not shown
+  // Nothing can be reported past the break: a console that fails now only
+  // loses the ^C.
+  takeError();
+  if (!terminalShowedBreak()) writeText(consoleOutput, BREAK_ECHO);
+  writeLine(consoleOutput);
+  takeError();
+  endRun(255);
 }
 
 }  // namespace
@@ -46,18 +52,17 @@ std::string failureReport(int number, CallSite where) {
 }
 
 void failRun(int number, CallSite where) {
+  if (number == BREAK_KEY_PRESSED) endBrokenRun();
   // The report is all that can still be said: a console that fails while it
   // is closed must not replace the number being reported.
   pendingError = 0;
   closeConsole();
   pendingError = 0;
   std::string report = failureReport(number, where);
-  for (std::string_view rest = report; !rest.empty();) {
-    ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  std::exit(number & 0xFF);
+  std::size_t written;
+  writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
+  // POSIX keeps the low 8 bits of the status; Windows keeps the whole number.
+  std::exit(number);
 }
 
 void endRun(int status) {

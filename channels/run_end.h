@@ -1,8 +1,10 @@
-// The pending error number and the only two ways a run ends: normally, or
-// with the one-line failure report.
+// The only two ways a run ends: normally, or with the one-line failure
+// report (or, for the break key, ^C and status 255).
 #pragma once
 
 #include <string>
+
+#include "channels/pending_error.h"
 
 // Where an operation is checked. std::source_location would serve, but the
 // clang that builds the fuzz target cannot compile it with this standard
@@ -16,13 +18,6 @@ struct CallSite {
   unsigned line;
 };
 
-// The number of the failed operation that nobody has checked yet; 0 when
-// there is none. Channel operations set it, only takeError clears it.
-extern int pendingError;
-
-// Returns pendingError and clears it.
-int takeError();
-
 // The report line for a failure: "Runtime error NNN at XXXX:XXXX." and CR LF.
 // The location tells call sites apart: the first group stands for the source
 // file, the second is the line.
@@ -31,6 +26,9 @@ std::string failureReport(int number, CallSite where);
 // Ends the run with the failure report on the standard output and the low
 // 8 bits of the number as the exit status. The console channels are closed
 // first so that what they hold is shown before the report.
+// BREAK_KEY_PRESSED instead ends the run as the break key does: the keys
+// waiting and the console text not yet shown are dropped, ^C (unless the
+// terminal showed it) and a line end are written, and the status is 255.
 [[noreturn]] void failRun(int number, CallSite where = CallSite::here());
 
 // Closes the console channels and exits with the status.

@@ -1,81 +1,93 @@
-// Text channels over POSIX file descriptors.
+// Text channels: the buffering and the end-of-text rules, over the host's
+// file services.
 #include "channels/text_channel.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "channels/console.h"
-#include "channels/run_end.h"
+#include "channels/pending_error.h"
+#include "channels/system_console.h"
 
 namespace {
 
-// The first failure is the one worth reporting; a later one is its echo.
-void setError(int number) {
-  if (pendingError == 0) pendingError = number;
-}
-
-// The break key interrupts only what waits on the console; any other signal
-// just makes the call go again (writes do the same in handOver).
-ssize_t systemRead(TextChannel& channel, char* to, std::size_t count) {
-  for (;;) {
-    if (channel.standard && breakPending) breakRun();
-    ssize_t got = ::read(channel.handle, to, count);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
+// A byte that the console read from the standard input past a lone CR,
+// owed to whatever reads the standard input next.
+char carriedByte;
+bool byteCarried = false;
 
 // The console delivers one typed line per refill, ended by CR LF. It reads a
-// byte at a time so that nothing past the line feed leaves standard input:
-// with an empty name the input channel reads the very bytes that follow.
-ssize_t readTypedLine(TextChannel& channel) {
-  std::size_t length = 0;
-  bool keptCarriageReturn = false;
+// byte at a time so that nothing past the line end leaves the standard
+// input: with an empty name the input channel reads the very bytes that
+// follow.
+int readTypedLine(TextChannel& channel, std::size_t& length) {
+  length = 0;
   for (;;) {
     char byte;
-    ssize_t got = systemRead(channel, &byte, 1);
-    if (got < 0) return -1;
+    std::size_t got;
+    int number = readSome(channel.handle, &byte, 1, got);
+    if (number != 0) return number;
     if (got == 0 || byte == '\n') break;
-    bool kept = length < CONSOLE_LINE_LIMIT;  // the rest of a long line is dropped
-    if (kept) channel.buffer[length++] = byte;
-    keptCarriageReturn = kept && byte == '\r';
+    if (byte == '\r') {
+      number = readSome(channel.handle, &byte, 1, got);
+      if (number != 0) return number;
+      if (got == 1 && byte != '\n') {
+        carriedByte = byte;
+        byteCarried = true;
+      }
+      break;
+    }
+    if (length < CONSOLE_LINE_LIMIT) channel.buffer[length++] = byte;  // the rest is dropped
   }
-  if (keptCarriageReturn) --length;  // the CR of a CR LF line end
   channel.buffer[length++] = '\r';
   channel.buffer[length++] = '\n';
-  return static_cast<ssize_t>(length);
+  return 0;
 }
 
 // Tries to fill an empty buffer; false when nothing came, at the physical
-// end or on a refused read (which leaves the system's number).
+// end or on a refused read (which leaves the host's number).
 bool refill(TextChannel& channel) {
   channel.position = channel.end = 0;
   if (channel.physicalEnd) return false;
-  ssize_t got = channel.console ? readTypedLine(channel)
-                                : systemRead(channel, channel.buffer.get(), channel.capacity);
-  if (got < 0) {
-    setError(errno);
+  std::size_t got = 0;
+  int number = 0;
+  if (channel.console) {
+    number = readTypedLine(channel, got);
+  } else if (channel.name.empty() && byteCarried) {
+    channel.buffer[0] = carriedByte;
+    byteCarried = false;
+    got = 1;
+  } else {
+    number = readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
+  }
+  if (number != 0) {
+    noteError(number);
     return false;
   }
   if (got == 0) channel.physicalEnd = true;
-  channel.end = static_cast<std::size_t>(got);
+  channel.end = got;
   return got > 0;
 }
 
 // Whether a byte stands at the read position, refilling if need be.
 bool byteWaiting(TextChannel& channel) { return channel.position < channel.end || refill(channel); }
 
-// Whether an operation may go on: not while an error is pending, and on a
-// channel in the wrong mode only after leaving the misuse number.
-bool usable(TextChannel& channel, ChannelMode mode, int misuse) {
+// Whether an operation may start: not while an error is pending, nor once
+// the break key was pressed.
+bool mayStart() {
   if (pendingError != 0) return false;
+  if (takeBreakKey()) {
+    noteError(BREAK_KEY_PRESSED);
+    return false;
+  }
+  return true;
+}
+
+// As mayStart, and on a channel in the wrong mode only after leaving the
+// misuse number.
+bool usable(TextChannel& channel, ChannelMode mode, int misuse) {
+  if (!mayStart()) return false;
   if (channel.mode != mode) {
-    setError(misuse);
+    noteError(misuse);
     return false;
   }
   return true;
@@ -92,20 +104,15 @@ bool writable(TextChannel& channel) {
 // Writes the buffered bytes, then `extra` straight from where it lies, in
 // one request, and empties the buffer.
 void handOver(TextChannel& channel, std::string_view extra = {}) {
-  iovec parts[2] = {{channel.buffer.get(), channel.end},
-                    {const_cast<char*>(extra.data()), extra.size()}};
   std::size_t count = channel.end + extra.size();
+  std::size_t written = 0;
+  int number =
+      writeAll(channel.handle, channel.buffer.get(), channel.end, extra.data(), extra.size(), written);
   channel.end = 0;
-  ssize_t written;
-  for (;;) {
-    if (channel.standard && breakPending) breakRun();
-    written = ::writev(channel.handle, parts, 2);
-    if (written >= 0 || errno != EINTR) break;
-  }
-  if (written < 0)
-    setError(errno);
-  else if (static_cast<std::size_t>(written) < count)
-    setError(SHORT_WRITE);
+  // Once some bytes went, a file that takes no more is full.
+  if (number != BREAK_KEY_PRESSED && written < count && (written > 0 || number == 0))
+    number = SHORT_WRITE;
+  if (number != 0) noteError(number);
 }
 
 void append(TextChannel& channel, std::string_view bytes) {
@@ -134,30 +141,11 @@ void endWrite(TextChannel& channel) {
   if (channel.console && channel.end > 0 && pendingError == 0) handOver(channel);
 }
 
-// Creates the named file, or empties the one that exists unless it is the
-// file `reading` reads. A new file, the common case, costs one call.
-int createFile(const std::string& name, const TextChannel* reading) {
-  int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (handle >= 0 || errno != EEXIST) return handle;
-  handle = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  struct stat about;
-  if (handle < 0 || fstat(handle, &about) != 0) return handle;
-  bool isInput = reading != nullptr && reading->mode == ChannelMode::Input &&
-                 about.st_dev == reading->device && about.st_ino == reading->inode;
-  // Devices such as /dev/full are written to as they are, never truncated.
-  if (isInput || (S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(handle, 0) != 0)) {
-    int number = isInput ? EBUSY : errno;
-    ::close(handle);
-    errno = number;
-    return -1;
-  }
-  return handle;
-}
-
 // What open and create share: the checks before, the state after.
 void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = nullptr) {
+  if (!mayStart()) return;
   if (!channel.mode) {
-    setError(NEVER_BOUND);
+    noteError(NEVER_BOUND);
     return;
   }
   if (*channel.mode != ChannelMode::Closed) {
@@ -165,55 +153,55 @@ void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = n
     if (pendingError != 0) return;
   }
   if (channel.nameFault != 0) {
-    setError(channel.nameFault);
+    noteError(channel.nameFault);
     return;
   }
   bool forReading = mode == ChannelMode::Input;
-  int handle = forReading ? STDIN_FILENO : STDOUT_FILENO;
-  if (!channel.name.empty()) {
-    handle = forReading ? ::open(channel.name.c_str(), O_RDONLY | O_CLOEXEC)
-                        : createFile(channel.name, reading);
-    if (handle < 0) {
-      setError(errno);
-      return;
-    }
-  }
-  channel.device = 0;
-  channel.inode = 0;
-  struct stat about;
-  if (forReading && fstat(handle, &about) == 0) {
-    // A directory opens for reading here, but it is not a file to cut.
-    if (S_ISDIR(about.st_mode)) {
-      if (!channel.name.empty()) ::close(handle);
-      setError(EISDIR);
-      return;
-    }
-    channel.device = about.st_dev;
-    channel.inode = about.st_ino;
+  FileHandle handle = forReading ? standardInputHandle() : standardOutputHandle();
+  FileIdentity identity;
+  int number = 0;
+  if (!channel.name.empty())
+    number = forReading ? openExistingFile(channel.name, handle, identity)
+                        : createOrEmptyFile(channel.name,
+                                            reading != nullptr && reading->mode == ChannelMode::Input
+                                                ? reading->identity
+                                                : FileIdentity{},
+                                            handle);
+  else if (forReading && !channel.console)
+    number = identifyFile(handle, identity);
+  if (number != 0) {
+    noteError(number);
+    return;
   }
   channel.handle = handle;
-  channel.standard = channel.name.empty();
+  channel.identity = identity;
   channel.physicalEnd = false;
   std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
   if (channel.capacity != size) {
     channel.buffer.reset(new char[size]);
     channel.capacity = size;
   }
-  channel.position = channel.end = 0;
   channel.mode = mode;
+}
+
+void openConsole(TextChannel& channel, ChannelMode mode) {
+  bind(channel, "");
+  channel.console = true;
+  open(channel, mode);
 }
 
 }  // namespace
 
 void BindOperation::operator()(TextChannel& channel, std::string_view name) const {
   std::string_view kept = name.substr(0, name.find('\0'));
-  channel.nameFault = kept.size() < name.size() ? EINVAL : 0;
+  channel.nameFault = kept.size() < name.size() ? BAD_NAME_NUMBER : 0;
   if (kept.size() > NAME_LIMIT) {
     kept = kept.substr(0, NAME_LIMIT);
-    channel.nameFault = ENAMETOOLONG;
+    channel.nameFault = NAME_TOO_LONG_NUMBER;
   }
   channel.name.assign(kept);
   channel.mode = ChannelMode::Closed;
+  channel.console = false;
   channel.position = channel.end = 0;
 }
 
@@ -224,6 +212,10 @@ void createForWriting(TextChannel& channel) { open(channel, ChannelMode::Output)
 void createForWriting(TextChannel& channel, const TextChannel& reading) {
   open(channel, ChannelMode::Output, &reading);
 }
+
+void openConsoleInput(TextChannel& channel) { openConsole(channel, ChannelMode::Input); }
+
+void openConsoleOutput(TextChannel& channel) { openConsole(channel, ChannelMode::Output); }
 
 char readChar(TextChannel& channel) {
   if (!readable(channel) || !byteWaiting(channel)) return END_OF_TEXT;
@@ -275,14 +267,14 @@ void writeLine(TextChannel& channel, std::string_view text) {
   endWrite(channel);
 }
 
-char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after) {
-  if (!readable(input) || !writable(output)) return END_OF_TEXT;
+void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after) {
+  if (!readable(input) || !writable(output)) return;
   for (;;) {
     if (!byteWaiting(input)) {
-      if (pendingError != 0) return END_OF_TEXT;
+      if (pendingError != 0) return;
       // What reads at the physical end yield, for the stop and what follows it.
       for (std::size_t i = 0; i <= after; ++i) writeChar(output, END_OF_TEXT);
-      return END_OF_TEXT;
+      return;
     }
     const char* from = input.buffer.get() + input.position;
     std::size_t count = input.end - input.position;
@@ -297,24 +289,27 @@ char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t
     input.position += span + followers;
     appendSpan(output, std::string_view(from, span + followers));
     endWrite(output);
-    if (pendingError != 0) return END_OF_TEXT;
+    if (pendingError != 0) return;
     if (stop != nullptr) {
-      char found = *stop;  // a refill below may overwrite it
       for (std::size_t i = followers; i < after; ++i) writeChar(output, readChar(input));
-      return found;
+      return;
     }
   }
 }
 
 void close(TextChannel& channel) {
   if (channel.mode != ChannelMode::Input && channel.mode != ChannelMode::Output) {
-    setError(NOT_OPEN);
+    noteError(NOT_OPEN);
     return;
   }
-  if (channel.mode == ChannelMode::Output && channel.end > 0) handOver(channel);
-  // Linux releases the descriptor even when close reports EINTR.
-  if (!channel.standard && ::close(channel.handle) != 0 && errno != EINTR) setError(errno);
-  channel.handle = -1;
+  if (channel.mode == ChannelMode::Output && channel.end > 0 && mayStart()) handOver(channel);
+  if (!channel.name.empty()) {
+    int number = closeFile(channel.handle);
+    if (number != 0) noteError(number);
+  }
+  channel.handle = NO_FILE;
   channel.mode = ChannelMode::Closed;
   channel.position = channel.end = 0;
 }
+
+void dropBuffered(TextChannel& channel) { channel.position = channel.end = 0; }

@@ -3,13 +3,13 @@
 // a number in pendingError for the caller to check at once.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "channels/system_file.h"
 
 inline constexpr char END_OF_TEXT = '\x1A';    // what a read past the last byte yields
 inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
@@ -25,7 +25,8 @@ inline constexpr std::size_t DIRECT_SPAN = 4 * 1024;
 inline constexpr std::size_t CONSOLE_LINE_LIMIT = 126;  // a typed line; with CR LF it fills
                                                         // the console's 128-byte buffer
 
-// Error numbers of the channels' own; every other number is the system's errno.
+// Error numbers of the channels' own; every other number is the host's own,
+// or BREAK_KEY_PRESSED.
 inline constexpr int SHORT_WRITE = 101;           // the file took fewer bytes than handed to it
 inline constexpr int NEVER_BOUND = 102;           // open or create on a channel never bound
 inline constexpr int NOT_OPEN = 103;              // close on a channel that is not open
@@ -38,12 +39,11 @@ struct TextChannel {
   std::string name;                 // empty: the standard input or output
   std::optional<ChannelMode> mode;  // none until the first bind
   int nameFault = 0;  // set when binding had to shorten the name: opening it then fails
-  int handle = -1;
-  bool standard = false;           // the handle is standard input or output, never released
+  FileHandle handle = NO_FILE;     // a standard handle when the name is empty, never released
   bool console = false;            // reads whole typed lines; hands over every write at once
   bool physicalEnd = false;        // a read found no more bytes; none will be asked for again
-  dev_t device = 0;                // the file an Input channel reads, so that no
-  ino_t inode = 0;                 // create empties it under another name
+  FileIdentity identity;           // the file an Input channel reads, so that no create
+                                   // empties it under another name
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read
@@ -62,10 +62,15 @@ struct BindOperation {
 };
 inline constexpr BindOperation bind{};
 
+// Every operation below first looks at the break key: pressed since the last
+// look, it leaves BREAK_KEY_PRESSED and does nothing else. A wait of the
+// host's that the key cuts short leaves the same number.
+
 // Opens the named file for reading only; an empty name takes the standard
 // input. A channel that is open is closed first. Sets 102 if never bound,
-// the system's number if the file cannot be opened or is a directory, and
-// ENAMETOOLONG or EINVAL if binding shortened the name; the mode is then Closed.
+// the host's number if the file cannot be opened or is a directory, and
+// the host's number for a bad name if binding shortened it; the mode is then
+// Closed.
 void openForReading(TextChannel& channel);
 
 // As openForReading, but creates the named file for writing, emptying one that
@@ -74,8 +79,16 @@ void createForWriting(TextChannel& channel);
 
 // As createForWriting, but never empties the file that `reading` reads under
 // whatever name: a piece named like the input would destroy what is left to
-// cut. That file gives EBUSY and stays as it is.
+// cut. That file gives the host's number for a file in use and stays as it is.
 void createForWriting(TextChannel& channel, const TextChannel& reading);
+
+// Open a bound-anew channel on the console. The input delivers one typed line
+// per refill, read without reading ahead, ended by CR LF whether the line
+// ended with LF, CR LF or a lone CR; a byte read after a lone CR is the first
+// that the next reader of the standard input gets. The output hands over
+// every write at once, so that text shows before the program waits.
+void openConsoleInput(TextChannel& channel);
+void openConsoleOutput(TextChannel& channel);
 
 // Yields the next byte and steps past it, whatever its value. At the physical
 // end yields END_OF_TEXT and consumes nothing, so a further call yields it
@@ -101,14 +114,18 @@ void writeText(TextChannel& channel, std::string_view text);
 void writeLine(TextChannel& channel, std::string_view text = {});
 
 // Copies bytes from input to output up to and including the first one that
-// is `mark` or END_OF_TEXT, then `after` bytes more whatever they are, and
-// yields that first byte: what readChar and writeChar, byte after byte, would
-// copy, but a whole span at a time. Past the physical end of the input it
-// copies END_OF_TEXT for every byte missing, as readChar does. Leaves the
-// numbers that readChar and writeChar would leave; yields END_OF_TEXT then.
-char copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after);
+// is `mark` or END_OF_TEXT, then `after` bytes more whatever they are: what
+// readChar and writeChar, byte after byte, would copy, but a whole span at a
+// time. Past the physical end of the input it copies END_OF_TEXT for every
+// byte missing, as readChar does. Leaves the numbers that readChar and
+// writeChar would leave.
+void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after);
 
 // Hands the buffered bytes of an Output channel to its file, releases the
 // handle (standard handles excepted) and sets the mode Closed. 103 if the
 // channel is not open.
 void close(TextChannel& channel);
+
+// Forgets what the buffer holds, unread or not yet handed over; for a run
+// that ends at the break key, whose interrupted text is not to be shown.
+void dropBuffered(TextChannel& channel);

@@ -40,12 +40,13 @@ void runConversion() {
     endRun(1);
   }
 
+  TextChannel output;
   // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
   for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
     bool ended = atEnd(input);
     checkIo();
     if (ended) break;
-    extractPiece(input, pieceNumber);
+    extractPiece(input, pieceNumber, output);
   }
 
   writeLine(consoleOutput, CLOSING_MESSAGE);

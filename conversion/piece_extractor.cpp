@@ -6,10 +6,7 @@
 
 namespace {
 
-// One channel serves every piece in turn, so its buffer is made once.
-TextChannel output;
-
-char copyChar(TextChannel& input) {
+char copyChar(TextChannel& input, TextChannel& output) {
   char character = readChar(input);
   checkIo();
   writeChar(output, character);
@@ -23,12 +20,12 @@ std::string pieceName(std::uint32_t pieceNumber) {
   return "pdf" + std::to_string(pieceNumber) + ".fdf";
 }
 
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output) {
   bind(output, pieceName(pieceNumber));
   createForWriting(output, input);
   checkIo();
   char current = 0;
-  for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input);
+  for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input, output);
   // Only the last byte copied is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
   if (current != PIECE_END_MARK && current != END_OF_TEXT) {
@@ -36,7 +33,7 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber) {
     copyThrough(input, output, PIECE_END_MARK, PIECE_TAIL_LENGTH);
     checkIo();
   } else {
-    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input);
+    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input, output);
   }
   close(output);
   checkIo();

@@ -20,6 +20,7 @@ std::string pieceName(std::uint32_t pieceNumber);
 // current directory, replacing one of that name, and closes it. The input then
 // stands right after the last byte copied. Reads past the physical end copy
 // END_OF_TEXT, so every piece has at least 24 bytes. Any failed read, create,
-// write or close ends the run through checkIo.
-// REQUIRES: input is open for reading and not at its end.
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber);
+// write or close ends the run through checkIo. `output` serves every piece
+// in turn, so its buffer is made once.
+// REQUIRES: input is open for reading and not at its end; output is not open.
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output);

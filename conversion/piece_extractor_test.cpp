@@ -18,12 +18,13 @@ class PieceExtractorTest : public testing::Test {
 
 // Cuts the whole input the way the run does and reads the pieces back.
 std::vector<std::string> cutAll(const std::string& content) {
+  TextChannel output;
   writeFile("in.txt", content);
   TextChannel input;
   bind(input, "in.txt");
   openForReading(input);
   std::uint32_t pieceNumber = 1;
-  while (!atEnd(input)) extractPiece(input, pieceNumber++);
+  while (!atEnd(input)) extractPiece(input, pieceNumber++, output);
   close(input);
   std::vector<std::string> pieces;
   for (std::uint32_t n = 1; n < pieceNumber; ++n) pieces.push_back(readFile(pieceName(n)));

@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bind(channel, "input.txt");
   openForReading(channel);
   require(takeError() == 0, "the input opens");
+  TextChannel output;
   std::string joined;
   for (std::uint32_t number = 1; !atEnd(channel); ++number) {
-    extractPiece(channel, number);
+    extractPiece(channel, number, output);
     std::string name = pieceName(number);
     std::string piece = slurp(name.c_str());
     require(piece.size() >= 24, "every piece has at least 24 bytes");

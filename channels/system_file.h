@@ -1,0 +1,64 @@
+// Files as the host system offers them: the only calls through which the
+// channels reach a disk, a pipe or a terminal. Each host has its own
+// implementation beside this header, picked by the build.
+//
+// Every operation yields 0 or the host's own error number, or
+// BREAK_KEY_PRESSED when the break key cut short a wait (a read of a pipe
+// with no writer, a write to a pipe with no reader, the open of a FIFO).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The number that stands for the break key: no host uses negative numbers.
+inline constexpr int BREAK_KEY_PRESSED = -1;
+
+// Wide enough for a POSIX descriptor and for a Windows handle.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle NO_FILE = -1;
+
+// Which file a handle reaches, whatever the name it was opened by.
+struct FileIdentity {
+  bool known = false;  // false where the host cannot tell (a pipe on some hosts)
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+};
+
+// The host's numbers for a name that cannot be a file's: longer than a
+// channel keeps, or holding a NUL.
+extern const int NAME_TOO_LONG_NUMBER;
+extern const int BAD_NAME_NUMBER;
+
+FileHandle standardInputHandle();
+FileHandle standardOutputHandle();
+
+// Makes refusals come back as numbers: a write to a closed pipe or past a
+// file-size limit must not end the process by a signal.
+void startFileServices();
+
+// Opens an existing file for reading only and tells which file it is. A
+// directory is refused: it is not a file to cut.
+int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& identity);
+
+// The identity of an open handle, such as standard input; refuses a
+// directory as openExistingFile does.
+int identifyFile(FileHandle handle, FileIdentity& identity);
+
+// Creates the named file for writing, or opens the one that exists and
+// empties it, unless it is the file `spared` names: that file is left as it
+// is and the host's number for a file in use is yielded. A device is written
+// to as it is, never emptied.
+int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle);
+
+// Reads up to `count` bytes; `got` is 0 at the physical end.
+int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got);
+
+// Writes `first` then `second`, all of them, going on after a part was taken.
+// When the host takes no more, `written` tells how many went; the number is
+// the host's, or 0 if it gave none.
+int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
+             std::size_t secondCount, std::size_t& written);
+
+// Releases a handle; a standard handle must not be given.
+int closeFile(FileHandle handle);

@@ -1,0 +1,141 @@
+// Files on POSIX hosts, through descriptors. Every call that may wait goes
+// through unlessBroken, so that the break key ends the wait.
+#include "channels/system_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "channels/system_break_posix.h"
+
+namespace {
+
+// Repeats a call that another signal interrupted; yields -1 with errno set,
+// BROKEN_CALL, or what the call yields.
+template <typename Call>
+long retried(Call call) {
+  for (;;) {
+    long result = unlessBroken(call);
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+int failure(long result) { return result == BROKEN_CALL ? BREAK_KEY_PRESSED : errno; }
+
+int describe(int descriptor, struct stat& about, FileIdentity& identity) {
+  if (fstat(descriptor, &about) != 0) return errno;
+  // A directory opens for reading here, but it is not a file to cut.
+  if (S_ISDIR(about.st_mode)) return EISDIR;
+  identity = {true, static_cast<std::uint64_t>(about.st_dev),
+              static_cast<std::uint64_t>(about.st_ino)};
+  return 0;
+}
+
+}  // namespace
+
+const int NAME_TOO_LONG_NUMBER = ENAMETOOLONG;
+const int BAD_NAME_NUMBER = EINVAL;
+
+FileHandle standardInputHandle() { return STDIN_FILENO; }
+FileHandle standardOutputHandle() { return STDOUT_FILENO; }
+
+void startFileServices() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+int identifyFile(FileHandle handle, FileIdentity& identity) {
+  struct stat about;
+  return describe(static_cast<int>(handle), about, identity);
+}
+
+int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& identity) {
+  long opened = retried([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (opened < 0) return failure(opened);
+  int number = identifyFile(opened, identity);
+  if (number != 0) {
+    ::close(static_cast<int>(opened));
+    return number;
+  }
+  handle = opened;
+  return 0;
+}
+
+int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle) {
+  // A new file, the common case, costs one call.
+  long opened = retried(
+      [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (opened >= 0) {
+    handle = opened;
+    return 0;
+  }
+  if (opened == BROKEN_CALL || errno != EEXIST) return failure(opened);
+  // Without O_EXCL again, so that a dangling link creates its target and a
+  // file removed meanwhile is simply created.
+  opened = retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
+  if (opened < 0) return failure(opened);
+  int descriptor = static_cast<int>(opened);
+  struct stat about;
+  int number = fstat(descriptor, &about) != 0 ? errno : 0;
+  bool isSpared = number == 0 && spared.known &&
+                  static_cast<std::uint64_t>(about.st_dev) == spared.volume &&
+                  static_cast<std::uint64_t>(about.st_ino) == spared.file;
+  if (isSpared) number = EBUSY;
+  // Devices such as /dev/full are written to as they are, never truncated.
+  if (number == 0 && S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(descriptor, 0) != 0)
+    number = errno;
+  if (number != 0) {
+    ::close(descriptor);
+    return number;
+  }
+  handle = descriptor;
+  return 0;
+}
+
+int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
+  got = 0;
+  long result = retried([&] { return ::read(static_cast<int>(handle), to, count); });
+  if (result < 0) return failure(result);
+  got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
+             std::size_t secondCount, std::size_t& written) {
+  iovec parts[2] = {{const_cast<char*>(first), firstCount},
+                    {const_cast<char*>(second), secondCount}};
+  iovec* next = parts;
+  int left = 2;
+  written = 0;
+  for (;;) {
+    while (left > 0 && next->iov_len == 0) {
+      ++next;
+      --left;
+    }
+    if (left == 0) return 0;
+    long result = retried([&] { return ::writev(static_cast<int>(handle), next, left); });
+    if (result < 0) return failure(result);
+    if (result == 0) return 0;  // takes no more and says nothing
+    written += static_cast<std::size_t>(result);
+    // Step past what went; the rest is offered again.
+    for (auto taken = static_cast<std::size_t>(result); taken > 0;) {
+      std::size_t step = taken < next->iov_len ? taken : next->iov_len;
+      next->iov_base = static_cast<char*>(next->iov_base) + step;
+      next->iov_len -= step;
+      taken -= step;
+      if (next->iov_len == 0) {
+        ++next;
+        --left;
+      }
+    }
+  }
+}
+
+int closeFile(FileHandle handle) {
+  // The descriptor is released even when close reports EINTR.
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return errno;
+  return 0;
+}
