@@ -44,10 +44,11 @@ int readTypedLine(TextChannel& channel, std::size_t& length) {
 }
 
 // Tries to fill an empty buffer; false when nothing came, at the physical
-// end or on a refused read (which leaves the host's number).
+// end or on a refused read (which leaves the host's number). Not once a
+// number is pending: after the break key, a second read would wait again.
 bool refill(TextChannel& channel) {
   channel.position = channel.end = 0;
-  if (channel.physicalEnd) return false;
+  if (channel.physicalEnd || pendingError != 0) return false;
   std::size_t got = 0;
   int number = 0;
   if (channel.console) {

@@ -32,6 +32,7 @@ void runConversion() {
   TextChannel input;
   bind(input, inputName);
   openForReading(input);
+  if (pendingError == BREAK_KEY_PRESSED) checkIo();
   // A file that will not open is the one failure the user can mend at once,
   // so it gets a message of its own instead of the failure report.
   if (takeError() != 0) {

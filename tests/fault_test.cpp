@@ -4,11 +4,16 @@
 // bypass, since CI runs as root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
+#include <thread>
+#include <fstream>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -32,6 +37,7 @@ const std::string two = document("Durand");
 const std::string three = document("Martin");
 const std::string forms = one + "\r\n" + two + "\r\n" + three;
 const std::string big = document(std::string(3000, 'v'));
+const std::string huge = document(std::string(20000, 'v'));
 
 TEST(FaultTest, EveryFailureEndsAsPromised) {
   const FaultCase cases[] = {
@@ -62,6 +68,14 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
        WELCOME,
        "piece close",
        {}},
+      // Fed in chunks, the piece goes in writes of 4999 and 5000 bytes.
+      {"a write that starts at a file size limit is refused, not killed by a signal",
+       [] {},
+       {.typed = "\n" + huge, .feedChunk = 5000, .feedPauseMs = 50, .fileSizeLimit = 4999},
+       EFBIG,
+       WELCOME,
+       "piece scan",
+       {huge.substr(0, 4999)}},
       {"a piece name held by a directory",
        [] {
          writeFile("FORMS.TXT", forms);
@@ -147,12 +161,142 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
   EXPECT_EQ(locations.size(), locationOfSite.size());
 }
 
-TEST(FaultTest, BreakKeyAtThePromptEndsWith255) {
+// The break key ends the run wherever it waits: ^C, a line end, 255, at
+// once, with the pieces finished before it intact.
+TEST(FaultTest, BreakKeyEndsEveryWait) {
+  struct BreakCase {
+    const char* why;
+    std::function<void()> prepare;
+    std::string typed;
+    std::string screen;
+    std::vector<std::string> pieces;
+  };
+  const BreakCase cases[] = {
+      {"at the prompt", [] {}, "", QUESTION_SCREEN, {}},
+      {"while the named input is a FIFO that nobody writes",
+       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); }, "IN.FIFO\n", WELCOME, {}},
+      {"while a piece is a FIFO that nobody reads",
+       [] {
+         writeFile("FORMS.TXT", forms);
+         ASSERT_TRUE(makeFifo("pdf2.fdf"));
+       },
+       "FORMS.TXT\n", WELCOME, {one}},
+      {"while the standard input being cut waits for more", [] {}, "\n" + one + "\r\n" + two,
+       WELCOME, {one, "\r\n" + two}},
+  };
+  for (const BreakCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    ScopedTempDir dir;
+    row.prepare();
+    std::vector<std::string> entries = entriesOf(dir.path());
+    RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = row.typed, .breakAfterMs = 100});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_LT(outcome.secondsAfterBreak, 1.0);
+    EXPECT_EQ(outcome.transcript, row.screen + "^C\r\n");
+    for (std::size_t n = 1; n <= row.pieces.size(); ++n) {
+      EXPECT_EQ(readFile(expectedPieceName(n)), row.pieces[n - 1]) << expectedPieceName(n);
+      entries.push_back(expectedPieceName(n));
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entriesOf(dir.path()), entries);
+  }
+}
+
+// A cut that takes seconds stops at the break, not at its end.
+TEST(FaultTest, BreakKeyStopsALongCut) {
   ScopedTempDir dir;
-  RunOutcome outcome = runProgram(dir.path(), RunSetup{.breakAtPrompt = true});
+  std::vector<std::string> pieces;
+  std::string fed = "\n";
+  for (int n = 0; n < 2000; ++n) {
+    pieces.push_back((n == 0 ? "" : "\r\n") + document("form " + std::to_string(n)));
+    fed += pieces.back();
+  }
+  RunOutcome outcome = runProgram(
+      dir.path(),
+      RunSetup{.typed = fed, .feedChunk = pieces[1].size(), .feedPauseMs = 2, .breakAfterMs = 300});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.transcript, QUESTION_SCREEN + "^C\r\n");
-  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+  EXPECT_LT(outcome.secondsAfterBreak, 1.0);
+  EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
+  std::size_t made = entriesOf(dir.path()).size();
+  ASSERT_GT(made, 0u);
+  EXPECT_LT(made, pieces.size());
+  for (std::size_t n = 1; n < made; ++n)
+    EXPECT_EQ(readFile(expectedPieceName(n)), pieces[n - 1]) << expectedPieceName(n);
+  std::string last = readFile(expectedPieceName(made));
+  EXPECT_EQ(pieces[made - 1].substr(0, last.size()), last) << "the piece cut short";
+}
+
+// Signals sent right as the program reaches its first read, over and over:
+// one that lands between a look at the break key and the wait must still
+// end the wait.
+TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
+  ScopedTempDir dir;
+  for (int run = 0; run < 200; ++run) {
+    RunOutcome outcome = runProgram(
+        dir.path(), RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
+    // Before the program watches the key, SIGINT ends it as it ends any program.
+    ASSERT_TRUE(outcome.status == 255 || outcome.status == 128 + 2)
+        << "run " << run << " ended with " << outcome.status;
+  }
+}
+
+// Host behaviours that must not change what the cut makes.
+TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
+  struct QuirkCase {
+    const char* why;
+    std::function<void()> prepare;
+    RunSetup setup;
+  };
+  const QuirkCase cases[] = {
+      {"a dangling link as a piece name creates its target",
+       [] {
+         writeFile("FORMS.TXT", forms);
+         fs::create_symlink("made.fdf", "pdf1.fdf");
+       },
+       {.typed = "FORMS.TXT\n"}},
+      {"an inherited ignore of the break key is kept", [] {},
+       {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
+      {"an empty typed line ended by a lone CR", [] {}, {.typed = "\r" + forms}},
+      {"an empty typed line ended by CR LF", [] {}, {.typed = "\r\n" + forms}},
+  };
+  for (const QuirkCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    ScopedTempDir dir;
+    row.prepare();
+    RunOutcome outcome = runProgram(dir.path(), row.setup);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+    EXPECT_EQ(readFile("pdf1.fdf"), one);
+    EXPECT_EQ(readFile("pdf2.fdf"), "\r\n" + two);
+    EXPECT_EQ(readFile("pdf3.fdf"), "\r\n" + three);
+    EXPECT_FALSE(fs::exists("pdf4.fdf"));
+    if (fs::is_symlink("pdf1.fdf")) {
+      EXPECT_EQ(readFile("made.fdf"), one);
+    }
+  }
+}
+
+// A reader slower than the program gets every byte: writes that the pipe
+// takes in part go on with the rest.
+TEST(FaultTest, PieceOnASlowFifoArrivesWhole) {
+  ScopedTempDir dir;
+  const std::string large = document(std::string(300000, 'v'));
+  writeFile("FORMS.TXT", large);
+  ASSERT_TRUE(makeFifo("pdf1.fdf"));
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream fifo("pdf1.fdf", std::ios::binary);
+    char chunk[4096];
+    while (fifo.read(chunk, sizeof chunk) || fifo.gcount() > 0) {
+      received.append(chunk, static_cast<std::size_t>(fifo.gcount()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  RunOutcome outcome = runProgram(dir.path(), "FORMS.TXT\n");
+  reader.join();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+  EXPECT_EQ(received, large);
 }
 
 }  // namespace

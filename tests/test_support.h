@@ -59,21 +59,36 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 std::string expectedPieceName(std::size_t number);
 
 struct RunOutcome {
-  int status = -1;         // exit status, or 128 + signal number
-  std::string transcript;  // every byte written to standard output
+  int status = -1;                 // exit status, 128 + signal number, or HUNG
+  std::string transcript;          // every byte written to standard output
+  double secondsAfterBreak = -1;   // from the break key to the end, when it was sent
 };
+
+// The status of a run that had to be killed after RunSetup::timeoutMs.
+inline constexpr int HUNG = -2;
 
 // How a run's surroundings may be spoilt, to provoke failures.
 struct RunSetup {
   std::string typed{};               // the whole of standard input, through a pipe
-  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 for none
+  std::size_t feedChunk = 0;         // written this many bytes at a time; 0: all at once
+  int feedPauseMs = 0;               // between two chunks
+  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1 for none
   const char* stdoutPath = nullptr;  // standard output goes there, uncaptured
   bool closeStdin = false;
   bool closeStdout = false;
-  bool breakAtPrompt = false;  // SIGINT once the question shows, input held open
+  // The break key this long after the question shows; -1 for none. Standard
+  // input stays open until the break, so the program may wait on it.
+  int breakAfterMs = -1;
+  int breakDelayUs = -1;     // the break key this long after the start, without waiting
+  bool ignoreBreak = false;  // started with SIGINT ignored, as a background job is
+  bool holdStdin = false;    // standard input stays open until the program ends
+  int timeoutMs = 20000;
 };
 
 // Runs the built program in `directory` with `typed` as the whole of its
 // standard input (a pipe) and its standard output captured.
 RunOutcome runProgram(const std::filesystem::path& directory, const std::string& typed);
 RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& setup);
+
+// Makes a named pipe; false where the host has none.
+bool makeFifo(const std::string& name);

@@ -1,0 +1,115 @@
+// Running the program on POSIX hosts: fork, a pipe for standard input, a
+// file for standard output, and signals for the break key.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool questionShown(const std::string& transcriptPath) {
+  return readFile(transcriptPath).find("(FORMAT 8 LETTRES.TXT) : \r\n") != std::string::npos;
+}
+
+// Waits for the child until the deadline; kills it then.
+int awaitStatus(pid_t child, Clock::time_point deadline) {
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return HUNG;
+    }
+    usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+bool makeFifo(const std::string& name) { return mkfifo(name.c_str(), 0600) == 0; }
+
+RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
+  Clock::time_point started = Clock::now();
+  // The transcript goes to a file beside the run's directory, so that the
+  // directory holds only what the program made.
+  std::string outPattern = (fs::temp_directory_path() / "fdfcut-out-XXXXXX").string();
+  int out = mkstemp(outPattern.data());
+  int input[2];
+  if (out < 0 || pipe(input) != 0) std::abort();
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    if (setup.stdoutPath != nullptr) {
+      int redirected = open(setup.stdoutPath, O_WRONLY);
+      if (redirected < 0) _exit(126);
+      dup2(redirected, out);
+    }
+    dup2(out, STDOUT_FILENO);
+    ::close(input[0]);
+    ::close(input[1]);
+    ::close(out);
+    if (setup.closeStdin) ::close(STDIN_FILENO);
+    if (setup.closeStdout) ::close(STDOUT_FILENO);
+    if (setup.fileSizeLimit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(setup.fileSizeLimit),
+                      static_cast<rlim_t>(setup.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup.ignoreBreak) signal(SIGINT, SIG_IGN);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(FDFCUT_PROGRAM, "fdfcut", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(input[0]);
+  // The program may stop reading early (a name that will not open).
+  signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([&] {
+    std::size_t chunk = setup.feedChunk == 0 ? setup.typed.size() : setup.feedChunk;
+    for (std::size_t done = 0; done < setup.typed.size();) {
+      if (done > 0) std::this_thread::sleep_for(std::chrono::milliseconds(setup.feedPauseMs));
+      std::size_t count = std::min(chunk, setup.typed.size() - done);
+      ssize_t n = ::write(input[1], setup.typed.data() + done, count);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  });
+  RunOutcome outcome;
+  Clock::time_point broken;
+  if (setup.breakDelayUs >= 0) {
+    usleep(static_cast<useconds_t>(setup.breakDelayUs));
+    broken = Clock::now();
+    kill(child, SIGINT);
+  } else if (setup.breakAfterMs >= 0) {
+    for (int tries = 0; tries < 1000 && !questionShown(outPattern); ++tries) usleep(5000);
+    usleep(static_cast<useconds_t>(setup.breakAfterMs) * 1000);
+    broken = Clock::now();
+    kill(child, SIGINT);
+  }
+  // After the break, so that the program may wait on its standard input
+  // until then; a feeder still writing stops when the program has gone.
+  Clock::time_point deadline = started + std::chrono::milliseconds(setup.timeoutMs);
+  if (setup.holdStdin) outcome.status = awaitStatus(child, deadline);
+  feeder.join();
+  ::close(input[1]);
+  if (!setup.holdStdin) outcome.status = awaitStatus(child, deadline);
+  if (setup.breakDelayUs >= 0 || setup.breakAfterMs >= 0)
+    outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
+  outcome.transcript = readFile(outPattern);
+  ::close(out);
+  unlink(outPattern.c_str());
+  return outcome;
+}
