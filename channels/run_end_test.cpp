@@ -1,15 +1,19 @@
 #include "channels/run_end.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <regex>
+
+#include "tests/test_support.h"
 
 namespace {
 
 // The report goes to standard output, while death tests match standard
 // error: the statements below send the one onto the other.
-const char* const REPORT_PATTERN = "^Runtime error %s at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$";
+// Written for the simple regular expressions that death tests use on
+// Windows: no brackets, no braces; failureReport's own test checks the form.
+// Windows reads the dying test's output as text, without the CR.
+const char* const REPORT_PATTERN = "^Runtime error %s at \\w\\w\\w\\w:\\w\\w\\w\\w\\.\r?\n$";
 
 std::string reportPattern(const char* digits) {
   char pattern[128];
@@ -27,7 +31,7 @@ TEST(RunEndDeathTest, FailRunReportsThreeDigitsAndExitsWithTheNumber) {
     SCOPED_TRACE(row.digits);
     EXPECT_EXIT(
         {
-          dup2(STDERR_FILENO, STDOUT_FILENO);
+          sendStandardOutputToStandardError();
           failRun(row.number);
         },
         testing::ExitedWithCode(row.number), reportPattern(row.digits));
@@ -39,7 +43,7 @@ TEST(RunEndDeathTest, CheckIoEndsTheRunOnlyWhenAnErrorIsPending) {
   checkIo();  // nothing pending: the test goes on
   EXPECT_EXIT(
       {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+        sendStandardOutputToStandardError();
         pendingError = 104;
         checkIo();
       },

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "channels/run_end.h"
 #include "tests/test_support.h"
 
@@ -14,16 +12,20 @@ class TextChannelTest : public testing::Test {
   void SetUp() override { takeError(); }
   void TearDown() override { takeError(); }
 
+  // A file of its own each time: an open channel keeps others from
+  // rewriting its file on some hosts.
   TextChannel openedOn(const std::string& bytes) {
-    writeFile("in.txt", bytes);
+    std::string name = "in" + std::to_string(++files_) + ".txt";
+    writeFile(name, bytes);
     TextChannel channel;
-    bind(channel, "in.txt");
+    bind(channel, name);
     openForReading(channel);
     EXPECT_EQ(pendingError, 0);
     return channel;
   }
 
   ScopedTempDir dir_;
+  int files_ = 0;
 };
 
 // A script of reads: 'r' is readChar (expect the byte), 'e' is atEnd
@@ -97,9 +99,9 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
        NOT_OPEN_FOR_WRITING},
       {"writeLine never bound", Start::NeverBound, "", [](TextChannel& c) { writeLine(c, "x"); },
        NOT_OPEN_FOR_WRITING},
-      {"open a missing file", Start::Bound, "missing.txt", openForReading, ENOENT},
-      {"open a directory for reading", Start::Bound, "folder", openForReading, EISDIR},
-      {"create over a directory", Start::Bound, "folder", createForWriting, EISDIR},
+      {"open a missing file", Start::Bound, "missing.txt", openForReading, HOST.notFound},
+      {"open a directory for reading", Start::Bound, "folder", openForReading, HOST.directoryAsInput},
+      {"create over a directory", Start::Bound, "folder", createForWriting, HOST.directoryAsPiece},
   };
   writeFile("in.txt", "data");
   std::filesystem::create_directory("folder");
@@ -112,6 +114,8 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
     ASSERT_EQ(takeError(), 0);
     row.operation(channel);
     EXPECT_EQ(takeError(), row.number);
+    if (channel.mode == ChannelMode::Input || channel.mode == ChannelMode::Output) close(channel);
+    takeError();
   }
 }
 
@@ -190,9 +194,9 @@ TEST_F(TextChannelTest, ShortenedNameDoesNotOpen) {
   const NameCase cases[] = {
       {"79 characters open", std::string(79, 'n'), std::string(79, 'n'), 0},
       {"100 characters do not open the file of the first 79", std::string(100, 'n'),
-       std::string(79, 'n'), ENAMETOOLONG},
+       std::string(79, 'n'), NAME_TOO_LONG_NUMBER},
       {"a NUL does not open the file named by what precedes it", std::string("FORMS.TXT\0.bak", 14),
-       "FORMS.TXT", EINVAL},
+       "FORMS.TXT", BAD_NAME_NUMBER},
   };
   for (const NameCase& row : cases) {
     SCOPED_TRACE(row.why);
@@ -205,6 +209,7 @@ TEST_F(TextChannelTest, ShortenedNameDoesNotOpen) {
     if (row.number == 0) close(channel);
     createForWriting(channel);
     EXPECT_EQ(takeError(), row.number);
+    if (row.number == 0) close(channel);
     std::filesystem::remove(row.onDisk);
   }
 }

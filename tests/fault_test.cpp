@@ -30,7 +30,12 @@ struct FaultCase {
   std::string screen;               // the transcript before the report, if it is seen
   const char* site;                 // the failing call site, where a report is seen
   std::vector<std::string> pieces;  // what must stand finished on disk
+  const char* skipHere = nullptr;   // why this host cannot run it
 };
+
+const char* const NO_FULL_DEVICE = "the host has no device that is always full";
+const char* const NO_SIZE_LIMIT = "the host has no file size limit";
+const char* const NO_SYMLINKS = "the host's symbolic links need rights a test lacks";
 
 const std::string one = document("Dupont");
 const std::string two = document("Durand");
@@ -44,90 +49,97 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
       {"a piece that links to a full disk",
        [] {
          writeFile("FORMS.TXT", forms);
-         fs::create_symlink("/dev/full", "pdf1.fdf");
+         if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf1.fdf");
        },
        {.typed = "FORMS.TXT\n"},
-       ENOSPC,
+       HOST.diskFull,
        WELCOME,
        "piece close",
-       {}},
+       {},
+       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
       {"a failure in piece 3 leaves pieces 1 and 2 as they were cut",
        [] {
          writeFile("FORMS.TXT", forms);
-         fs::create_symlink("/dev/full", "pdf3.fdf");
+         if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf3.fdf");
        },
        {.typed = "FORMS.TXT\n"},
-       ENOSPC,
+       HOST.diskFull,
        WELCOME,
        "piece close",
-       {one, "\r\n" + two}},
+       {one, "\r\n" + two},
+       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
       {"a file size limit shorter than a piece is a short write",
        [] { writeFile("FORMS.TXT", big); },
        {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000},
        101,
        WELCOME,
        "piece close",
-       {}},
+       {},
+       HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
       // Fed in chunks, the piece goes in writes of 4999 and 5000 bytes.
       {"a write that starts at a file size limit is refused, not killed by a signal",
        [] {},
        {.typed = "\n" + huge, .feedChunk = 5000, .feedPauseMs = 50, .fileSizeLimit = 4999},
-       EFBIG,
+       HOST.fileTooLarge,
        WELCOME,
        "piece scan",
-       {huge.substr(0, 4999)}},
+       {huge.substr(0, 4999)},
+       HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
       {"a piece name held by a directory",
        [] {
          writeFile("FORMS.TXT", forms);
          fs::create_directory("pdf2.fdf");
        },
        {.typed = "FORMS.TXT\n"},
-       EISDIR,
+       HOST.directoryAsPiece,
        WELCOME,
        "piece create",
        {one}},
       {"a piece named like the input does not destroy it",
        [] { writeFile("pdf1.fdf", forms); },
        {.typed = "pdf1.fdf\n"},
-       EBUSY,
+       HOST.inUse,
        WELCOME,
        "piece create",
        {forms}},
       {"a piece that links to the input does not destroy it",
        [] {
          writeFile("FORMS.TXT", forms);
-         fs::create_symlink("FORMS.TXT", "pdf2.fdf");
+         if (HOST.symlinks) fs::create_symlink("FORMS.TXT", "pdf2.fdf");
        },
        {.typed = "FORMS.TXT\n"},
-       EBUSY,
+       HOST.inUse,
        WELCOME,
        "piece create",
-       {one, forms}},
+       {one, forms},
+       HOST.symlinks ? nullptr : NO_SYMLINKS},
       {"an input that opens but cannot be read",
        [] {},
-       {.typed = "/proc/self/mem\n"},
+       {.typed = std::string(HOST.unreadableFile ? HOST.unreadableFile : "") + "\n"},
        EIO,
        WELCOME,
        "end test",
-       {}},
+       {},
+       HOST.unreadableFile ? nullptr : "the host has no file that opens and cannot be read"},
       {"standard input closed",
        [] {},
        {.closeStdin = true},
-       EBADF,
+       HOST.badHandle,
        QUESTION_SCREEN,
        "console read",
        {}},
       {"standard output on a full disk",
        [] { writeFile("FORMS.TXT", forms); },
-       {.typed = "FORMS.TXT\n", .stdoutPath = "/dev/full"},
-       ENOSPC,
+       {.typed = "FORMS.TXT\n", .stdoutPath = HOST.fullDevice},
+       HOST.diskFull,
        "",
        nullptr,
-       {}},
+       {},
+       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
       {"standard output closed",
        [] { writeFile("FORMS.TXT", forms); },
        {.typed = "FORMS.TXT\n", .closeStdout = true},
-       EBADF,
+       HOST.badHandle,
        "",
        nullptr,
        {}},
@@ -135,6 +147,10 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
   std::map<std::string, std::string> locationOfSite;
   for (const FaultCase& row : cases) {
     SCOPED_TRACE(row.why);
+    if (row.skipHere != nullptr) {
+      std::printf("skipped here: %s: %s\n", row.why, row.skipHere);
+      continue;
+    }
     ScopedTempDir dir;
     row.prepare();
     std::vector<std::string> before = entriesOf(dir.path());
@@ -170,22 +186,27 @@ TEST(FaultTest, BreakKeyEndsEveryWait) {
     std::string typed;
     std::string screen;
     std::vector<std::string> pieces;
+    bool fifo = false;
   };
   const BreakCase cases[] = {
       {"at the prompt", [] {}, "", QUESTION_SCREEN, {}},
       {"while the named input is a FIFO that nobody writes",
-       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); }, "IN.FIFO\n", WELCOME, {}},
+       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); }, "IN.FIFO\n", WELCOME, {}, true},
       {"while a piece is a FIFO that nobody reads",
        [] {
          writeFile("FORMS.TXT", forms);
          ASSERT_TRUE(makeFifo("pdf2.fdf"));
        },
-       "FORMS.TXT\n", WELCOME, {one}},
+       "FORMS.TXT\n", WELCOME, {one}, true},
       {"while the standard input being cut waits for more", [] {}, "\n" + one + "\r\n" + two,
        WELCOME, {one, "\r\n" + two}},
   };
   for (const BreakCase& row : cases) {
     SCOPED_TRACE(row.why);
+    if (row.fifo && !HOST.fifos) {
+      std::printf("skipped here: %s: the host has no named pipes in its file system\n", row.why);
+      continue;
+    }
     ScopedTempDir dir;
     row.prepare();
     std::vector<std::string> entries = entriesOf(dir.path());
@@ -230,13 +251,16 @@ TEST(FaultTest, BreakKeyStopsALongCut) {
 // one that lands between a look at the break key and the wait must still
 // end the wait.
 TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
+  if (!HOST.breakReachesStartingPrograms)
+    GTEST_SKIP() << "the host loses, now and then, a break key sent to a program that is starting";
   ScopedTempDir dir;
   for (int run = 0; run < 200; ++run) {
     RunOutcome outcome = runProgram(
         dir.path(), RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
     // Before the program watches the key, SIGINT ends it as it ends any program.
-    ASSERT_TRUE(outcome.status == 255 || outcome.status == 128 + 2)
-        << "run " << run << " ended with " << outcome.status;
+    ASSERT_TRUE(outcome.status == 255 || outcome.status == HOST.killedByBreak)
+        << "run " << run << " ended with " << outcome.status << " after writing "
+        << outcome.transcript.size() << " bytes";
   }
 }
 
@@ -246,6 +270,7 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
     const char* why;
     std::function<void()> prepare;
     RunSetup setup;
+    bool needsSymlinks = false;
   };
   const QuirkCase cases[] = {
       {"a dangling link as a piece name creates its target",
@@ -253,7 +278,8 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
          writeFile("FORMS.TXT", forms);
          fs::create_symlink("made.fdf", "pdf1.fdf");
        },
-       {.typed = "FORMS.TXT\n"}},
+       {.typed = "FORMS.TXT\n"},
+       true},
       {"an inherited ignore of the break key is kept", [] {},
        {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
       {"an empty typed line ended by a lone CR", [] {}, {.typed = "\r" + forms}},
@@ -261,6 +287,10 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
   };
   for (const QuirkCase& row : cases) {
     SCOPED_TRACE(row.why);
+    if (row.needsSymlinks && !HOST.symlinks) {
+      std::printf("skipped here: %s: %s\n", row.why, NO_SYMLINKS);
+      continue;
+    }
     ScopedTempDir dir;
     row.prepare();
     RunOutcome outcome = runProgram(dir.path(), row.setup);
@@ -279,6 +309,7 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
 // A reader slower than the program gets every byte: writes that the pipe
 // takes in part go on with the rest.
 TEST(FaultTest, PieceOnASlowFifoArrivesWhole) {
+  if (!HOST.fifos) GTEST_SKIP() << "the host has no named pipes in its file system";
   ScopedTempDir dir;
   const std::string large = document(std::string(300000, 'v'));
   writeFile("FORMS.TXT", large);

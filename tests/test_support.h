@@ -90,5 +90,30 @@ struct RunSetup {
 RunOutcome runProgram(const std::filesystem::path& directory, const std::string& typed);
 RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& setup);
 
-// Makes a named pipe; false where the host has none.
+// Makes a named pipe in the file system; false where the host has none.
 bool makeFifo(const std::string& name);
+
+// What differs between the hosts: their own error numbers and facilities.
+struct HostFacts {
+  int notFound;
+  int directoryAsInput;  // a directory opened to be read
+  int directoryAsPiece;  // a directory opened to be written
+  int inUse;             // a piece that is the input under another name
+  int diskFull;
+  int fileTooLarge;  // a write that starts at a file size limit
+  int badHandle;     // a standard handle that is closed
+  int killedByBreak;  // the status of a program that the key ends before it watches it
+
+  const char* fullDevice;      // always full; nullptr where the host has none
+  const char* unreadableFile;  // opens, but every read fails; nullptr where none
+  bool breakReachesStartingPrograms;  // false where a key sent early may be lost
+  bool fifos;
+  bool fileSizeLimits;
+  bool symlinks;
+  bool caseSensitiveNames;
+};
+extern const HostFacts HOST;
+
+// For death tests, which see only standard error: standard output goes
+// there too.
+void sendStandardOutputToStandardError();

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -41,6 +42,26 @@ int awaitStatus(pid_t child, Clock::time_point deadline) {
 }  // namespace
 
 bool makeFifo(const std::string& name) { return mkfifo(name.c_str(), 0600) == 0; }
+
+const HostFacts HOST = {
+    .notFound = ENOENT,
+    .directoryAsInput = EISDIR,
+    .directoryAsPiece = EISDIR,
+    .inUse = EBUSY,
+    .diskFull = ENOSPC,
+    .fileTooLarge = EFBIG,
+    .badHandle = EBADF,
+    .killedByBreak = 128 + SIGINT,
+    .fullDevice = "/dev/full",
+    .unreadableFile = "/proc/self/mem",
+    .breakReachesStartingPrograms = true,
+    .fifos = true,
+    .fileSizeLimits = true,
+    .symlinks = true,
+    .caseSensitiveNames = true,
+};
+
+void sendStandardOutputToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   Clock::time_point started = Clock::now();

@@ -1,0 +1,172 @@
+// Running the program on Windows hosts: CreateProcessW with a pipe for
+// standard input and a file for standard output, and a console of the
+// test's own to carry the break key.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a program that Ctrl-C ended exits with.
+constexpr DWORD BROKEN_EXIT_CODE = 0xC000013A;
+
+bool questionShown(const fs::path& transcriptPath) {
+  return readFile(transcriptPath).find("(FORMAT 8 LETTRES.TXT) : \r\n") != std::string::npos;
+}
+
+// The key reaches every process on the console; the test stays.
+BOOL WINAPI keepTesting(DWORD) { return TRUE; }
+
+// The break key needs a console that the program shares; a console that
+// outlives the test keeps a window of its own open for a while.
+struct SharedConsole {
+  SharedConsole() {
+    FreeConsole();
+    AllocConsole();
+    SetConsoleCtrlHandler(keepTesting, TRUE);
+  }
+  ~SharedConsole() {
+    SetConsoleCtrlHandler(keepTesting, FALSE);
+    FreeConsole();
+  }
+};
+
+HANDLE inheritable(HANDLE handle) {
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+}  // namespace
+
+bool makeFifo(const std::string&) { return false; }
+
+const HostFacts HOST = {
+    .notFound = ERROR_FILE_NOT_FOUND,
+    .directoryAsInput = ERROR_ACCESS_DENIED,
+    .directoryAsPiece = ERROR_ACCESS_DENIED,
+    .inUse = ERROR_SHARING_VIOLATION,
+    .diskFull = ERROR_DISK_FULL,
+    .fileTooLarge = 0,
+    .badHandle = ERROR_INVALID_HANDLE,
+    .killedByBreak = static_cast<int>(BROKEN_EXIT_CODE),
+    .fullDevice = nullptr,
+    .unreadableFile = nullptr,
+    // Seen under Wine: about one run in a hundred, a Ctrl-C event sent while
+    // the program starts never reaches its handler, and the program waits on.
+    .breakReachesStartingPrograms = false,
+    .fifos = false,
+    .fileSizeLimits = false,
+    .symlinks = false,
+    .caseSensitiveNames = false,
+};
+
+void sendStandardOutputToStandardError() {
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+}
+
+RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
+  Clock::time_point started = Clock::now();
+  bool breaks = setup.breakAfterMs >= 0 || setup.breakDelayUs >= 0;
+  std::optional<SharedConsole> console;
+  if (breaks || setup.ignoreBreak) console.emplace();
+
+  static unsigned runs = 0;
+  fs::path transcriptPath = fs::temp_directory_path() /
+                            ("fdfcut-out-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++runs));
+  HANDLE out = CreateFileW(transcriptPath.wstring().c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE inputRead, inputWrite;
+  if (out == INVALID_HANDLE_VALUE || !CreatePipe(&inputRead, &inputWrite, nullptr, 0))
+    std::abort();
+  HANDLE childOut = out;
+  if (setup.stdoutPath != nullptr) {
+    childOut = CreateFileA(setup.stdoutPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (childOut == INVALID_HANDLE_VALUE) std::abort();
+  }
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = setup.closeStdin ? nullptr : inheritable(inputRead);
+  startup.hStdOutput = setup.closeStdout ? nullptr : inheritable(childOut);
+  startup.hStdError = inheritable(out);
+  std::wstring program = fs::path(FDFCUT_PROGRAM).wstring();
+  std::wstring commandLine = L"\"" + program + L"\"";
+  PROCESS_INFORMATION child;
+  // The ignore that a child inherits, as from a parent started with Ctrl-C
+  // ignored.
+  if (setup.ignoreBreak) SetConsoleCtrlHandler(nullptr, TRUE);
+  BOOL created = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                nullptr, directory.wstring().c_str(), &startup, &child);
+  if (setup.ignoreBreak) SetConsoleCtrlHandler(nullptr, FALSE);
+  if (!created) std::abort();
+  CloseHandle(child.hThread);
+  CloseHandle(inputRead);
+  if (childOut != out) CloseHandle(childOut);
+
+  std::thread feeder([&] {
+    std::size_t chunk = setup.feedChunk == 0 ? setup.typed.size() : setup.feedChunk;
+    for (std::size_t done = 0; done < setup.typed.size();) {
+      if (done > 0) std::this_thread::sleep_for(std::chrono::milliseconds(setup.feedPauseMs));
+      DWORD count = static_cast<DWORD>(std::min(chunk, setup.typed.size() - done));
+      DWORD went = 0;
+      if (!WriteFile(inputWrite, setup.typed.data() + done, count, &went, nullptr) || went == 0)
+        break;
+      done += went;
+    }
+  });
+  RunOutcome outcome;
+  Clock::time_point broken;
+  if (setup.breakDelayUs >= 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(setup.breakDelayUs));
+  } else if (setup.breakAfterMs >= 0) {
+    for (int tries = 0; tries < 1000 && !questionShown(transcriptPath); ++tries) Sleep(5);
+    Sleep(static_cast<DWORD>(setup.breakAfterMs));
+  }
+  if (breaks) {
+    broken = Clock::now();
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  }
+
+  auto awaitStatus = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        started + std::chrono::milliseconds(setup.timeoutMs) - Clock::now());
+    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(std::max<long long>(left.count(), 0))) !=
+        WAIT_OBJECT_0) {
+      TerminateProcess(child.hProcess, 1);
+      WaitForSingleObject(child.hProcess, INFINITE);
+      return HUNG;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    return static_cast<int>(code);
+  };
+  // As on the other hosts: standard input closes after the break, unless it
+  // is held until the end. The key reaches the program through a thread that
+  // the console starts in it, some time after the call: until then, an end
+  // of input would be taken for the end of the run.
+  if (breaks && !setup.holdStdin) WaitForSingleObject(child.hProcess, 1000);
+  if (setup.holdStdin) outcome.status = awaitStatus();
+  feeder.join();
+  CloseHandle(inputWrite);
+  if (!setup.holdStdin) outcome.status = awaitStatus();
+  if (breaks) outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
+  CloseHandle(child.hProcess);
+  CloseHandle(out);
+  outcome.transcript = readFile(transcriptPath);
+  fs::remove(transcriptPath);
+  return outcome;
+}
