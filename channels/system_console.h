@@ -3,6 +3,8 @@
 // this header, picked by the build.
 #pragma once
 
+#include <string>
+
 bool standardOutputIsTerminal();
 
 // Clears the whole screen and puts the cursor at the top-left corner.
@@ -25,3 +27,15 @@ void dropWaitingKeys();
 // Whether the terminal has already echoed ^C for the break key, so that the
 // program must not show it a second time.
 bool terminalShowedBreak();
+
+// Whether typed lines come through the host's line editor: only when both
+// standard handles are a terminal and the program was built with one.
+bool lineEditorServes();
+
+// Reads one typed line through the line editor, with the cursor keys, the
+// usual editing keys and Tab completing the names in the current directory;
+// nothing is kept from one line to the next. `line` comes without its line
+// end, empty at the end of input. Yields 0, the host's number, or
+// BREAK_KEY_PRESSED.
+// REQUIRES: lineEditorServes().
+int editTypedLine(std::string& line);

@@ -79,3 +79,12 @@ void dropWaitingKeys() {
 
 // The console's own line editing does not echo ^C.
 bool terminalShowedBreak() { return false; }
+
+// The console's own line editing serves: a console read in line mode gives
+// the whole line once Enter is pressed.
+bool lineEditorServes() { return false; }
+
+int editTypedLine(std::string& line) {
+  line.clear();
+  return 0;
+}

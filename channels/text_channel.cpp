@@ -15,12 +15,21 @@ namespace {
 char carriedByte;
 bool byteCarried = false;
 
-// The console delivers one typed line per refill, ended by CR LF. It reads a
-// byte at a time so that nothing past the line end leaves the standard
-// input: with an empty name the input channel reads the very bytes that
-// follow.
+// The console delivers one typed line per refill, ended by CR LF. At a
+// terminal, the host's line editor may read it; otherwise it reads a byte at
+// a time so that nothing past the line end leaves the standard input: with
+// an empty name the input channel reads the very bytes that follow.
 int readTypedLine(TextChannel& channel, std::size_t& length) {
   length = 0;
+  if (lineEditorServes()) {
+    std::string typed;
+    if (int number = editTypedLine(typed); number != 0) return number;
+    length = std::min(typed.size(), CONSOLE_LINE_LIMIT);  // the rest is dropped
+    std::memcpy(channel.buffer.get(), typed.data(), length);
+    channel.buffer[length++] = '\r';
+    channel.buffer[length++] = '\n';
+    return 0;
+  }
   for (;;) {
     char byte;
     std::size_t got;
