@@ -18,3 +18,14 @@ void clearScreen() {
   if (pendingError != 0 || !standardOutputIsTerminal()) return;
   if (int number = clearTerminalScreen(); number != 0) noteError(number);
 }
+
+void closeConsole() {
+  if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);
+  if (consoleInput.mode == ChannelMode::Input) close(consoleInput);
+}
+
+void dropConsoleText() {
+  dropWaitingKeys();
+  dropBuffered(consoleInput);
+  dropBuffered(consoleOutput);
+}

@@ -24,15 +24,8 @@ std::uint16_t fileCode(std::string_view path) {
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
-void closeConsole() {
-  if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);
-  if (consoleInput.mode == ChannelMode::Input) close(consoleInput);
-}
-
 [[noreturn]] void endBrokenRun() {
-  dropWaitingKeys();
-  dropBuffered(consoleInput);
-  dropBuffered(consoleOutput);  // the text of the interrupted write is not shown
+  dropConsoleText();
   // Nothing can be reported past the break: a console that fails now only
   // loses the ^C.
   takeError();

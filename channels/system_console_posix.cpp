@@ -1,11 +1,11 @@
 // The text console on POSIX hosts: a terminal driven by escape sequences,
 // and the break key as SIGINT.
-#include "channels/system_console.h"
-
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "channels/system_console.h"
 #ifdef FDFCUT_LINE_EDITOR
 #include <editline/readline.h>
 

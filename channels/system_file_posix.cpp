@@ -1,7 +1,5 @@
 // Files on POSIX hosts, through descriptors. Every call that may wait goes
 // through unlessBroken, so that the break key ends the wait.
-#include "channels/system_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 
 #include "channels/system_break_posix.h"
+#include "channels/system_file.h"
 
 namespace {
 
@@ -66,8 +65,8 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
 
 int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle) {
   // A new file, the common case, costs one call.
-  long opened = retried(
-      [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  long opened =
+      retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (opened >= 0) {
     handle = opened;
     return 0;

@@ -31,8 +31,8 @@ int failure() {
 // input code page when they were typed there, else with the ANSI one.
 int wideName(const std::string& name, std::wstring& wide) {
   UINT codePage = isConsole(GetStdHandle(STD_INPUT_HANDLE)) ? GetConsoleCP() : CP_ACP;
-  int length = MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()),
-                                   nullptr, 0);
+  int length =
+      MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   if (length == 0 && !name.empty()) return static_cast<int>(GetLastError());
   wide.assign(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);

@@ -116,8 +116,8 @@ bool writable(TextChannel& channel) {
 void handOver(TextChannel& channel, std::string_view extra = {}) {
   std::size_t count = channel.end + extra.size();
   std::size_t written = 0;
-  int number =
-      writeAll(channel.handle, channel.buffer.get(), channel.end, extra.data(), extra.size(), written);
+  int number = writeAll(channel.handle, channel.buffer.get(), channel.end, extra.data(),
+                        extra.size(), written);
   channel.end = 0;
   // Once some bytes went, a file that takes no more is full.
   if (number != BREAK_KEY_PRESSED && written < count && (written > 0 || number == 0))
@@ -171,12 +171,13 @@ void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = n
   FileIdentity identity;
   int number = 0;
   if (!channel.name.empty())
-    number = forReading ? openExistingFile(channel.name, handle, identity)
-                        : createOrEmptyFile(channel.name,
-                                            reading != nullptr && reading->mode == ChannelMode::Input
-                                                ? reading->identity
-                                                : FileIdentity{},
-                                            handle);
+    number = forReading
+                 ? openExistingFile(channel.name, handle, identity)
+                 : createOrEmptyFile(channel.name,
+                                     reading != nullptr && reading->mode == ChannelMode::Input
+                                         ? reading->identity
+                                         : FileIdentity{},
+                                     handle);
   else if (forReading && !channel.console)
     number = identifyFile(handle, identity);
   if (number != 0) {

@@ -38,12 +38,12 @@ enum class ChannelMode { Closed, Input, Output };
 struct TextChannel {
   std::string name;                 // empty: the standard input or output
   std::optional<ChannelMode> mode;  // none until the first bind
-  int nameFault = 0;  // set when binding had to shorten the name: opening it then fails
-  FileHandle handle = NO_FILE;     // a standard handle when the name is empty, never released
-  bool console = false;            // reads whole typed lines; hands over every write at once
-  bool physicalEnd = false;        // a read found no more bytes; none will be asked for again
-  FileIdentity identity;           // the file an Input channel reads, so that no create
-                                   // empties it under another name
+  int nameFault = 0;            // set when binding had to shorten the name: opening it then fails
+  FileHandle handle = NO_FILE;  // a standard handle when the name is empty, never released
+  bool console = false;         // reads whole typed lines; hands over every write at once
+  bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
+  FileIdentity identity;        // the file an Input channel reads, so that no create
+                                // empties it under another name
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read

@@ -100,7 +100,8 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
       {"writeLine never bound", Start::NeverBound, "", [](TextChannel& c) { writeLine(c, "x"); },
        NOT_OPEN_FOR_WRITING},
       {"open a missing file", Start::Bound, "missing.txt", openForReading, HOST.notFound},
-      {"open a directory for reading", Start::Bound, "folder", openForReading, HOST.directoryAsInput},
+      {"open a directory for reading", Start::Bound, "folder", openForReading,
+       HOST.directoryAsInput},
       {"create over a directory", Start::Bound, "folder", createForWriting, HOST.directoryAsPiece},
   };
   writeFile("in.txt", "data");

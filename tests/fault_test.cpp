@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <thread>
-#include <fstream>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -191,15 +191,25 @@ TEST(FaultTest, BreakKeyEndsEveryWait) {
   const BreakCase cases[] = {
       {"at the prompt", [] {}, "", QUESTION_SCREEN, {}},
       {"while the named input is a FIFO that nobody writes",
-       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); }, "IN.FIFO\n", WELCOME, {}, true},
+       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); },
+       "IN.FIFO\n",
+       WELCOME,
+       {},
+       true},
       {"while a piece is a FIFO that nobody reads",
        [] {
          writeFile("FORMS.TXT", forms);
          ASSERT_TRUE(makeFifo("pdf2.fdf"));
        },
-       "FORMS.TXT\n", WELCOME, {one}, true},
-      {"while the standard input being cut waits for more", [] {}, "\n" + one + "\r\n" + two,
-       WELCOME, {one, "\r\n" + two}},
+       "FORMS.TXT\n",
+       WELCOME,
+       {one},
+       true},
+      {"while the standard input being cut waits for more",
+       [] {},
+       "\n" + one + "\r\n" + two,
+       WELCOME,
+       {one, "\r\n" + two}},
   };
   for (const BreakCase& row : cases) {
     SCOPED_TRACE(row.why);
@@ -255,8 +265,9 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
     GTEST_SKIP() << "the host loses, now and then, a break key sent to a program that is starting";
   ScopedTempDir dir;
   for (int run = 0; run < 200; ++run) {
-    RunOutcome outcome = runProgram(
-        dir.path(), RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
+    RunOutcome outcome =
+        runProgram(dir.path(),
+                   RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
     // Before the program watches the key, SIGINT ends it as it ends any program.
     ASSERT_TRUE(outcome.status == 255 || outcome.status == HOST.killedByBreak)
         << "run " << run << " ended with " << outcome.status << " after writing "
@@ -280,7 +291,8 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
        },
        {.typed = "FORMS.TXT\n"},
        true},
-      {"an inherited ignore of the break key is kept", [] {},
+      {"an inherited ignore of the break key is kept",
+       [] {},
        {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
       {"an empty typed line ended by a lone CR", [] {}, {.typed = "\r" + forms}},
       {"an empty typed line ended by CR LF", [] {}, {.typed = "\r\n" + forms}},

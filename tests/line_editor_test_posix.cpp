@@ -1,7 +1,7 @@
 // The prompt on a terminal: the built program on a pseudo-terminal, typed at
 // key by key as a user types.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -96,17 +96,25 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST(LineEditorTest, EditsAndCompletesTheTypedName) {
+class LineEditorTest : public testing::Test {
+ protected:
+  void SetUp() override {
 #ifndef FDFCUT_HAS_LINE_EDITOR
-  GTEST_SKIP() << "built without a line editor (libedit-dev)";
+    GTEST_SKIP() << "built without a line editor (libedit-dev)";
 #endif
+  }
+};
+
+TEST_F(LineEditorTest, EditsAndCompletesTheTypedName) {
   struct KeysCase {
     const char* why;
     std::string keys;
   };
   const KeysCase cases[] = {
       {"Tab completes the one name that begins so", "FO\t\r"},
-      {"Backspace and the cursor keys edit the line", "X\x7F" "FORMS.TXT\x1B[D\x1B[C\r"},
+      {"Backspace and the cursor keys edit the line",
+       "X\x7F"
+       "FORMS.TXT\x1B[D\x1B[C\r"},
   };
   const std::string forms = document("Dupont") + "\r\n" + document("Durand");
   for (const KeysCase& row : cases) {
@@ -119,16 +127,12 @@ TEST(LineEditorTest, EditsAndCompletesTheTypedName) {
     EXPECT_EQ(readFile("pdf1.fdf"), document("Dupont"));
     EXPECT_EQ(readFile("pdf2.fdf"), "\r\n" + document("Durand"));
     // The terminal shows each line end written as CR CR LF.
-    EXPECT_NE(run.screen.find(CLOSING.substr(0, CLOSING.size() - 2) + "\r\r\n"),
-              std::string::npos)
+    EXPECT_NE(run.screen.find(CLOSING.substr(0, CLOSING.size() - 2) + "\r\r\n"), std::string::npos)
         << run.screen;
   }
 }
 
-TEST(LineEditorTest, BreakKeyAtTheEditorEndsWith255AndOneEcho) {
-#ifndef FDFCUT_HAS_LINE_EDITOR
-  GTEST_SKIP() << "built without a line editor (libedit-dev)";
-#endif
+TEST_F(LineEditorTest, BreakKeyAtTheEditorEndsWith255AndOneEcho) {
   ScopedTempDir dir;
   TerminalRun run = runOnTerminal("FO\x03");
   EXPECT_EQ(run.status, 255) << run.screen;
@@ -138,10 +142,7 @@ TEST(LineEditorTest, BreakKeyAtTheEditorEndsWith255AndOneEcho) {
 
 // Ctrl-D on an empty line is an empty name: the terminal itself is then
 // cut, and a second Ctrl-D ends it.
-TEST(LineEditorTest, EndOfInputAtTheEditorIsAnEmptyName) {
-#ifndef FDFCUT_HAS_LINE_EDITOR
-  GTEST_SKIP() << "built without a line editor (libedit-dev)";
-#endif
+TEST_F(LineEditorTest, EndOfInputAtTheEditorIsAnEmptyName) {
   ScopedTempDir dir;
   TerminalRun run = runOnTerminal("\x04\x04");
   EXPECT_EQ(run.status, 0) << run.screen;

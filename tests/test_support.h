@@ -59,9 +59,9 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 std::string expectedPieceName(std::size_t number);
 
 struct RunOutcome {
-  int status = -1;                 // exit status, 128 + signal number, or HUNG
-  std::string transcript;          // every byte written to standard output
-  double secondsAfterBreak = -1;   // from the break key to the end, when it was sent
+  int status = -1;                // exit status, 128 + signal number, or HUNG
+  std::string transcript;         // every byte written to standard output
+  double secondsAfterBreak = -1;  // from the break key to the end, when it was sent
 };
 
 // The status of a run that had to be killed after RunSetup::timeoutMs.
@@ -100,12 +100,12 @@ struct HostFacts {
   int directoryAsPiece;  // a directory opened to be written
   int inUse;             // a piece that is the input under another name
   int diskFull;
-  int fileTooLarge;  // a write that starts at a file size limit
-  int badHandle;     // a standard handle that is closed
+  int fileTooLarge;   // a write that starts at a file size limit
+  int badHandle;      // a standard handle that is closed
   int killedByBreak;  // the status of a program that the key ends before it watches it
 
-  const char* fullDevice;      // always full; nullptr where the host has none
-  const char* unreadableFile;  // opens, but every read fails; nullptr where none
+  const char* fullDevice;             // always full; nullptr where the host has none
+  const char* unreadableFile;         // opens, but every read fails; nullptr where none
   bool breakReachesStartingPrograms;  // false where a key sent early may be lost
   bool fifos;
   bool fileSizeLimits;

@@ -81,15 +81,14 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   if (breaks || setup.ignoreBreak) console.emplace();
 
   static unsigned runs = 0;
-  fs::path transcriptPath = fs::temp_directory_path() /
-                            ("fdfcut-out-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++runs));
+  fs::path transcriptPath =
+      fs::temp_directory_path() /
+      ("fdfcut-out-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs));
   HANDLE out = CreateFileW(transcriptPath.wstring().c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE inputRead, inputWrite;
-  if (out == INVALID_HANDLE_VALUE || !CreatePipe(&inputRead, &inputWrite, nullptr, 0))
-    std::abort();
+  if (out == INVALID_HANDLE_VALUE || !CreatePipe(&inputRead, &inputWrite, nullptr, 0)) std::abort();
   HANDLE childOut = out;
   if (setup.stdoutPath != nullptr) {
     childOut = CreateFileA(setup.stdoutPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -144,8 +143,8 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   auto awaitStatus = [&] {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         started + std::chrono::milliseconds(setup.timeoutMs) - Clock::now());
-    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(std::max<long long>(left.count(), 0))) !=
-        WAIT_OBJECT_0) {
+    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(std::max<long long>(
+                                                left.count(), 0))) != WAIT_OBJECT_0) {
       TerminateProcess(child.hProcess, 1);
       WaitForSingleObject(child.hProcess, INFINITE);
       return HUNG;
@@ -163,7 +162,8 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   feeder.join();
   CloseHandle(inputWrite);
   if (!setup.holdStdin) outcome.status = awaitStatus();
-  if (breaks) outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
+  if (breaks)
+    outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
   CloseHandle(child.hProcess);
   CloseHandle(out);
   outcome.transcript = readFile(transcriptPath);
