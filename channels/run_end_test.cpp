@@ -61,6 +61,9 @@ TEST(RunEndTest, EachCallSiteHasItsOwnLocation) {
   EXPECT_EQ(failureReport(9, first), failureReport(9, first));
   EXPECT_TRUE(std::regex_match(failureReport(9, first),
                                std::regex("Runtime error 009 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+  // Windows numbers go past 999: they keep all their digits.
+  EXPECT_TRUE(std::regex_match(failureReport(1450, first),
+                               std::regex("Runtime error 1450 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
 }
 
 TEST(RunEndTest, TakeErrorClearsThePendingNumber) {
