@@ -47,6 +47,10 @@ std::string expectedPieceName(std::size_t number) {
   return "pdf" + std::to_string(number) + ".fdf";
 }
 
+bool showsQuestion(const fs::path& transcriptPath) {
+  return readFile(transcriptPath).find("(FORMAT 8 LETTRES.TXT) : \r\n") != std::string::npos;
+}
+
 RunOutcome runProgram(const fs::path& directory, const std::string& typed) {
   return runProgram(directory, RunSetup{.typed = typed});
 }

@@ -58,6 +58,10 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 // program's own code on purpose).
 std::string expectedPieceName(std::size_t number);
 
+// Whether the transcript written so far ends the question: the program
+// then waits for the typed line.
+bool showsQuestion(const std::filesystem::path& transcriptPath);
+
 struct RunOutcome {
   int status = -1;                // exit status, 128 + signal number, or HUNG
   std::string transcript;         // every byte written to standard output

@@ -21,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool questionShown(const std::string& transcriptPath) {
-  return readFile(transcriptPath).find("(FORMAT 8 LETTRES.TXT) : \r\n") != std::string::npos;
-}
-
 // Waits for the child until the deadline; kills it then.
 int awaitStatus(pid_t child, Clock::time_point deadline) {
   int status = 0;
@@ -115,7 +111,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     broken = Clock::now();
     kill(child, SIGINT);
   } else if (setup.breakAfterMs >= 0) {
-    for (int tries = 0; tries < 1000 && !questionShown(outPattern); ++tries) usleep(5000);
+    for (int tries = 0; tries < 1000 && !showsQuestion(outPattern); ++tries) usleep(5000);
     usleep(static_cast<useconds_t>(setup.breakAfterMs) * 1000);
     broken = Clock::now();
     kill(child, SIGINT);

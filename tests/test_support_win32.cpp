@@ -20,10 +20,6 @@ using Clock = std::chrono::steady_clock;
 // What a program that Ctrl-C ended exits with.
 constexpr DWORD BROKEN_EXIT_CODE = 0xC000013A;
 
-bool questionShown(const fs::path& transcriptPath) {
-  return readFile(transcriptPath).find("(FORMAT 8 LETTRES.TXT) : \r\n") != std::string::npos;
-}
-
 // The key reaches every process on the console; the test stays.
 BOOL WINAPI keepTesting(DWORD) { return TRUE; }
 
@@ -132,7 +128,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   if (setup.breakDelayUs >= 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(setup.breakDelayUs));
   } else if (setup.breakAfterMs >= 0) {
-    for (int tries = 0; tries < 1000 && !questionShown(transcriptPath); ++tries) Sleep(5);
+    for (int tries = 0; tries < 1000 && !showsQuestion(transcriptPath); ++tries) Sleep(5);
     Sleep(static_cast<DWORD>(setup.breakAfterMs));
   }
   if (breaks) {
