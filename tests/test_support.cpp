@@ -1,10 +1,12 @@
 #include "tests/test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,17 @@ std::vector<std::string> entriesOf(const fs::path& directory) {
 
 std::string expectedPieceName(std::size_t number) {
   return "pdf" + std::to_string(number) + ".fdf";
+}
+
+void feedTyped(const RunSetup& setup,
+               const std::function<std::size_t(const char* from, std::size_t count)>& write) {
+  std::size_t chunk = setup.feedChunk == 0 ? setup.typed.size() : setup.feedChunk;
+  for (std::size_t done = 0; done < setup.typed.size();) {
+    if (done > 0) std::this_thread::sleep_for(std::chrono::milliseconds(setup.feedPauseMs));
+    std::size_t went = write(setup.typed.data() + done, std::min(chunk, setup.typed.size() - done));
+    if (went == 0) return;
+    done += went;
+  }
 }
 
 bool showsQuestion(const fs::path& transcriptPath) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 // What the reference rule gives as piece N's file name (kept apart from the
 // program's own code on purpose).
 std::string expectedPieceName(std::size_t number);
+
+// What the hosts' runners share: writes setup.typed through `write`, in the
+// chunks and with the pauses that setup asks for, until all went or
+// `write` yields 0 (the program has gone).
+void feedTyped(const RunSetup& setup,
+               const std::function<std::size_t(const char* from, std::size_t count)>& write);
 
 // Whether the transcript written so far ends the question: the program
 // then waits for the typed line.

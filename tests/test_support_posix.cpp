@@ -95,14 +95,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   // The program may stop reading early (a name that will not open).
   signal(SIGPIPE, SIG_IGN);
   std::thread feeder([&] {
-    std::size_t chunk = setup.feedChunk == 0 ? setup.typed.size() : setup.feedChunk;
-    for (std::size_t done = 0; done < setup.typed.size();) {
-      if (done > 0) std::this_thread::sleep_for(std::chrono::milliseconds(setup.feedPauseMs));
-      std::size_t count = std::min(chunk, setup.typed.size() - done);
-      ssize_t n = ::write(input[1], setup.typed.data() + done, count);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    feedTyped(setup, [&](const char* from, std::size_t count) {
+      ssize_t went = ::write(input[1], from, count);
+      return went > 0 ? static_cast<std::size_t>(went) : 0;
+    });
   });
   RunOutcome outcome;
   Clock::time_point broken;

@@ -113,15 +113,12 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   if (childOut != out) CloseHandle(childOut);
 
   std::thread feeder([&] {
-    std::size_t chunk = setup.feedChunk == 0 ? setup.typed.size() : setup.feedChunk;
-    for (std::size_t done = 0; done < setup.typed.size();) {
-      if (done > 0) std::this_thread::sleep_for(std::chrono::milliseconds(setup.feedPauseMs));
-      DWORD count = static_cast<DWORD>(std::min(chunk, setup.typed.size() - done));
+    feedTyped(setup, [&](const char* from, std::size_t count) {
       DWORD went = 0;
-      if (!WriteFile(inputWrite, setup.typed.data() + done, count, &went, nullptr) || went == 0)
-        break;
-      done += went;
-    }
+      if (!WriteFile(inputWrite, from, static_cast<DWORD>(count), &went, nullptr))
+        return std::size_t{0};
+      return static_cast<std::size_t>(went);
+    });
   });
   RunOutcome outcome;
   Clock::time_point broken;
