@@ -59,12 +59,6 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 // program's own code on purpose).
 std::string expectedPieceName(std::size_t number);
 
-// What the hosts' runners share: writes setup.typed through `write`, in the
-// chunks and with the pauses that setup asks for, until all went or
-// `write` yields 0 (the program has gone).
-void feedTyped(const RunSetup& setup,
-               const std::function<std::size_t(const char* from, std::size_t count)>& write);
-
 // Whether the transcript written so far ends the question: the program
 // then waits for the typed line.
 bool showsQuestion(const std::filesystem::path& transcriptPath);
@@ -100,6 +94,12 @@ struct RunSetup {
 // standard input (a pipe) and its standard output captured.
 RunOutcome runProgram(const std::filesystem::path& directory, const std::string& typed);
 RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& setup);
+
+// What the hosts' runners share: writes setup.typed through `write`, in the
+// chunks and with the pauses that setup asks for, until all went or
+// `write` yields 0 (the program has gone).
+void feedTyped(const RunSetup& setup,
+               const std::function<std::size_t(const char* from, std::size_t count)>& write);
 
 // Makes a named pipe in the file system; false where the host has none.
 bool makeFifo(const std::string& name);
