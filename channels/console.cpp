@@ -2,14 +2,17 @@
 #include "channels/console.h"
 
 #include "channels/pending_error.h"
+#include "channels/system_break.h"
 #include "channels/system_console.h"
+
+namespace fdfcut {
 
 TextChannel consoleInput;
 TextChannel consoleOutput;
 
 void startConsole() {
   startFileServices();
-  startBreakWatch();
+  startBreakWatch(BREAK_ECHO);
   openConsoleInput(consoleInput);
   openConsoleOutput(consoleOutput);
 }
@@ -22,10 +25,7 @@ void clearScreen() {
 void closeConsole() {
   if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);
   if (consoleInput.mode == ChannelMode::Input) close(consoleInput);
+  restoreTerminal();
 }
 
-void dropConsoleText() {
-  dropWaitingKeys();
-  dropBuffered(consoleInput);
-  dropBuffered(consoleOutput);
-}
+}  // namespace fdfcut

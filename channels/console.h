@@ -5,26 +5,27 @@
 
 #include "channels/text_channel.h"
 
+namespace fdfcut {
+
 // Ready once startConsole has run: the typed line comes from the standard
 // input, the text shown goes to the standard output.
 extern TextChannel consoleInput;
 extern TextChannel consoleOutput;
 
-// What the break key shows where the terminal has not shown it already.
-inline constexpr std::string_view BREAK_ECHO = "^C";
+// What the break key shows: a caret, the letter C and a line end.
+inline constexpr std::string_view BREAK_ECHO = "^C\r\n";
 
-// Opens the console channels and starts watching the break key.
+// Opens the console channels; from then on the break key ends the run.
 void startConsole();
 
 // Closes the console channels that are open, so that what they hold is
-// shown; leaves a number in pendingError as close does.
+// shown, and puts the terminal back as it was found; leaves a number in
+// pendingError as close does.
 void closeConsole();
-
-// Forgets the console text not yet shown and the keys typed but not yet
-// read: what the break key interrupted is not to be shown or taken.
-void dropConsoleText();
 
 // Clears the screen and homes the cursor when the standard output is a
 // terminal; writes nothing otherwise, so a piped transcript holds only the
 // dialogue. Leaves a number in pendingError as a console write does.
 void clearScreen();
+
+}  // namespace fdfcut

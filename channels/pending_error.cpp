@@ -1,6 +1,8 @@
 // The pending error number.
 #include "channels/pending_error.h"
 
+namespace fdfcut {
+
 int pendingError = 0;
 
 void noteError(int number) {
@@ -12,3 +14,5 @@ int takeError() {
   pendingError = 0;
   return number;
 }
+
+}  // namespace fdfcut

@@ -2,6 +2,8 @@
 // yet. Channel operations set it; the run's checks read it.
 #pragma once
 
+namespace fdfcut {
+
 // The number of the failed operation; 0 when there is none. Only takeError
 // clears it.
 extern int pendingError;
@@ -12,3 +14,5 @@ void noteError(int number);
 
 // Returns pendingError and clears it.
 int takeError();
+
+}  // namespace fdfcut

@@ -1,5 +1,4 @@
-// Ending the run: the failure report, the break key's end and the exit
-// status.
+// Ending the run: the failure report and the exit status.
 #include "channels/run_end.h"
 
 #include <cstdint>
@@ -8,9 +7,9 @@
 #include <string_view>
 
 #include "channels/console.h"
-#include "channels/system_console.h"
 #include "channels/system_file.h"
-#include "channels/text_channel.h"
+
+namespace fdfcut {
 
 namespace {
 
@@ -24,17 +23,6 @@ std::uint16_t fileCode(std::string_view path) {
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
-[[noreturn]] void endBrokenRun() {
-  dropConsoleText();
-  // Nothing can be reported past the break: a console that fails now only
-  // loses the ^C.
-  takeError();
-  if (!terminalShowedBreak()) writeText(consoleOutput, BREAK_ECHO);
-  writeLine(consoleOutput);
-  takeError();
-  endRun(255);
-}
-
 }  // namespace
 
 std::string failureReport(int number, CallSite where) {
@@ -45,7 +33,6 @@ std::string failureReport(int number, CallSite where) {
 }
 
 void failRun(int number, CallSite where) {
-  if (number == BREAK_KEY_PRESSED) endBrokenRun();
   // The report is all that can still be said: a console that fails while it
   // is closed must not replace the number being reported.
   pendingError = 0;
@@ -54,7 +41,6 @@ void failRun(int number, CallSite where) {
   std::string report = failureReport(number, where);
   std::size_t written;
   writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
-  // POSIX keeps the low 8 bits of the status; Windows keeps the whole number.
   std::exit(number);
 }
 
@@ -62,3 +48,5 @@ void endRun(int status) {
   closeConsole();
   std::exit(status);
 }
+
+}  // namespace fdfcut

@@ -1,10 +1,12 @@
 // The only two ways a run ends: normally, or with the one-line failure
-// report (or, for the break key, ^C and status 255).
+// report. (The break key ends it in the host's handler.)
 #pragma once
 
 #include <string>
 
 #include "channels/pending_error.h"
+
+namespace fdfcut {
 
 // Where an operation is checked. std::source_location would serve, but the
 // clang that builds the fuzz target cannot compile it with this standard
@@ -23,12 +25,10 @@ struct CallSite {
 // file, the second is the line.
 std::string failureReport(int number, CallSite where);
 
-// Ends the run with the failure report on the standard output and the low
-// 8 bits of the number as the exit status. The console channels are closed
-// first so that what they hold is shown before the report.
-// BREAK_KEY_PRESSED instead ends the run as the break key does: the keys
-// waiting and the console text not yet shown are dropped, ^C (unless the
-// terminal showed it) and a line end are written, and the status is 255.
+// Ends the run with the failure report on the standard output and the
+// number as the exit status (of which POSIX hosts keep the low 8 bits). The
+// console channels are closed first so that what they hold is shown before
+// the report.
 [[noreturn]] void failRun(int number, CallSite where = CallSite::here());
 
 // Closes the console channels and exits with the status.
@@ -41,3 +41,5 @@ inline void checkIo(CallSite where = CallSite::here()) {
   if (pendingError != 0) [[unlikely]]
     failRun(pendingError, where);
 }
+
+}  // namespace fdfcut

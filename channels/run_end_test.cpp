@@ -6,6 +6,8 @@
 
 #include "tests/test_support.h"
 
+using namespace fdfcut;
+
 namespace {
 
 // The report goes to standard output, while death tests match standard

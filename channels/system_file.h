@@ -2,17 +2,17 @@
 // channels reach a disk, a pipe or a terminal. Each host has its own
 // implementation beside this header, picked by the build.
 //
-// Every operation yields 0 or the host's own error number, or
-// BREAK_KEY_PRESSED when the break key cut short a wait (a read of a pipe
-// with no writer, a write to a pipe with no reader, the open of a FIFO).
+// Every operation yields 0 or the host's own error number. A wait ends when
+// the host ends it (a read of a pipe whose writer is silent, a write to a
+// pipe that nobody reads, the open of a FIFO); the break key ends the whole
+// run meanwhile, so nothing here needs to hear of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The number that stands for the break key: no host uses negative numbers.
-inline constexpr int BREAK_KEY_PRESSED = -1;
+namespace fdfcut {
 
 // Wide enough for a POSIX descriptor and for a Windows handle.
 using FileHandle = std::intptr_t;
@@ -51,7 +51,8 @@ int identifyFile(FileHandle handle, FileIdentity& identity);
 // to as it is, never emptied.
 int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle);
 
-// Reads up to `count` bytes; `got` is 0 at the physical end.
+// Reads up to `count` bytes; `got` is 0 at the physical end. A handle that
+// the parent left non-blocking is waited on, as any other.
 int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got);
 
 // Writes `first` then `second`, all of them, going on after a part was taken.
@@ -62,3 +63,5 @@ int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const
 
 // Releases a handle; a standard handle must not be given.
 int closeFile(FileHandle handle);
+
+}  // namespace fdfcut

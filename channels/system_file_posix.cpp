@@ -1,28 +1,34 @@
-// Files on POSIX hosts, through descriptors. Every call that may wait goes
-// through unlessBroken, so that the break key ends the wait.
+// Files on POSIX hosts, through descriptors.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "channels/system_break_posix.h"
 #include "channels/system_file.h"
+
+namespace fdfcut {
 
 namespace {
 
-// Repeats a call that another signal interrupted; yields -1 with errno set,
-// BROKEN_CALL, or what the call yields.
+// Repeats a call that a signal interrupted, and waits for a descriptor that
+// the parent left non-blocking (which must not change it, since the parent
+// shares it) to be ready for `events`; yields -1 with errno set, or what the
+// call yields.
 template <typename Call>
-long retried(Call call) {
+long retried(Call call, int descriptor = -1, short events = 0) {
   for (;;) {
-    long result = unlessBroken(call);
-    if (result != -1 || errno != EINTR) return result;
+    long result = call();
+    if (result != -1) return result;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || descriptor < 0) return -1;
+    pollfd ready = {descriptor, events, 0};
+    if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
   }
 }
-
-int failure(long result) { return result == BROKEN_CALL ? BREAK_KEY_PRESSED : errno; }
 
 int describe(int descriptor, struct stat& about, FileIdentity& identity) {
   if (fstat(descriptor, &about) != 0) return errno;
@@ -53,7 +59,7 @@ int identifyFile(FileHandle handle, FileIdentity& identity) {
 
 int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& identity) {
   long opened = retried([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (opened < 0) return failure(opened);
+  if (opened < 0) return errno;
   int number = identifyFile(opened, identity);
   if (number != 0) {
     ::close(static_cast<int>(opened));
@@ -71,11 +77,11 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileH
     handle = opened;
     return 0;
   }
-  if (opened == BROKEN_CALL || errno != EEXIST) return failure(opened);
+  if (errno != EEXIST) return errno;
   // Without O_EXCL again, so that a dangling link creates its target and a
   // file removed meanwhile is simply created.
   opened = retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
-  if (opened < 0) return failure(opened);
+  if (opened < 0) return errno;
   int descriptor = static_cast<int>(opened);
   struct stat about;
   int number = fstat(descriptor, &about) != 0 ? errno : 0;
@@ -96,8 +102,9 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileH
 
 int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
   got = 0;
-  long result = retried([&] { return ::read(static_cast<int>(handle), to, count); });
-  if (result < 0) return failure(result);
+  int descriptor = static_cast<int>(handle);
+  long result = retried([&] { return ::read(descriptor, to, count); }, descriptor, POLLIN);
+  if (result < 0) return errno;
   got = static_cast<std::size_t>(result);
   return 0;
 }
@@ -115,8 +122,9 @@ int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const
       --left;
     }
     if (left == 0) return 0;
-    long result = retried([&] { return ::writev(static_cast<int>(handle), next, left); });
-    if (result < 0) return failure(result);
+    int descriptor = static_cast<int>(handle);
+    long result = retried([&] { return ::writev(descriptor, next, left); }, descriptor, POLLOUT);
+    if (result < 0) return errno;
     if (result == 0) return 0;  // takes no more and says nothing
     written += static_cast<std::size_t>(result);
     // Step past what went; the rest is offered again.
@@ -138,3 +146,5 @@ int closeFile(FileHandle handle) {
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return errno;
   return 0;
 }
+
+}  // namespace fdfcut

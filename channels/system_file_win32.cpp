@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "channels/system_break_win32.h"
 #include "channels/system_file.h"
+
+namespace fdfcut {
 
 namespace {
 
@@ -16,16 +17,8 @@ bool isConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-// The number of the call that just failed; a wait that the break key
-// cancelled is the break.
-int failure() {
-  DWORD number = GetLastError();
-  if (number == ERROR_OPERATION_ABORTED) {
-    takeNotedBreak();
-    return BREAK_KEY_PRESSED;
-  }
-  return static_cast<int>(number);
-}
+// The number of the call that just failed.
+int failure() { return static_cast<int>(GetLastError()); }
 
 // The typed bytes as the name the system takes: decoded with the console's
 // input code page when they were typed there, else with the ANSI one.
@@ -123,18 +116,21 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileH
 int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
   got = 0;
   DWORD asked = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-  DWORD read = 0;
-  SetLastError(ERROR_SUCCESS);
-  if (!ReadFile(asHandle(handle), to, asked, &read, nullptr)) {
-    // The writer of a pipe has gone: that is the end of what it sent.
-    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    return failure();
+  for (;;) {
+    DWORD read = 0;
+    SetLastError(ERROR_SUCCESS);
+    if (!ReadFile(asHandle(handle), to, asked, &read, nullptr)) {
+      // The writer of a pipe has gone: that is the end of what it sent.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      return failure();
+    }
+    // Ctrl-C ends a console read as if the line were empty, and says so
+    // only here. The break's handler is ending the process meanwhile (or
+    // the key is ignored): the line is still to come.
+    if (read == 0 && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+    got = read;
+    return 0;
   }
-  // Ctrl-C ends a console read as if the line were empty, and says so only
-  // here.
-  if (read == 0 && GetLastError() == ERROR_OPERATION_ABORTED) return failure();
-  got = read;
-  return 0;
 }
 
 int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
@@ -160,3 +156,5 @@ int closeFile(FileHandle handle) {
   if (!CloseHandle(asHandle(handle))) return static_cast<int>(GetLastError());
   return 0;
 }
+
+}  // namespace fdfcut

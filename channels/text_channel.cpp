@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "channels/pending_error.h"
-#include "channels/system_console.h"
+#include "channels/system_line_editor.h"
+
+namespace fdfcut {
 
 namespace {
-
-// A byte that the console read from the standard input past a lone CR,
-// owed to whatever reads the standard input next.
-char carriedByte;
-bool byteCarried = false;
 
 // The console delivers one typed line per refill, ended by CR LF. At a
 // terminal, the host's line editor may read it; otherwise it reads a byte at
@@ -21,31 +18,25 @@ bool byteCarried = false;
 // an empty name the input channel reads the very bytes that follow.
 int readTypedLine(TextChannel& channel, std::size_t& length) {
   length = 0;
+  channel.endedAtCr = false;
   if (lineEditorServes()) {
     std::string typed;
     if (int number = editTypedLine(typed); number != 0) return number;
-    length = std::min(typed.size(), CONSOLE_LINE_LIMIT);  // the rest is dropped
+    length = std::min(typed.size(), TYPED_LINE_LIMIT);  // the rest is dropped
     std::memcpy(channel.buffer.get(), typed.data(), length);
-    channel.buffer[length++] = '\r';
-    channel.buffer[length++] = '\n';
-    return 0;
-  }
-  for (;;) {
-    char byte;
-    std::size_t got;
-    int number = readSome(channel.handle, &byte, 1, got);
-    if (number != 0) return number;
-    if (got == 0 || byte == '\n') break;
-    if (byte == '\r') {
-      number = readSome(channel.handle, &byte, 1, got);
-      if (number != 0) return number;
-      if (got == 1 && byte != '\n') {
-        carriedByte = byte;
-        byteCarried = true;
+  } else {
+    for (;;) {
+      char byte;
+      std::size_t got;
+      if (int number = readSome(channel.handle, &byte, 1, got); number != 0) return number;
+      if (got == 0 || byte == '\n') break;
+      // Not a byte more: a script that sends CR waits for the answer.
+      if (byte == '\r') {
+        channel.endedAtCr = true;
+        break;
       }
-      break;
+      if (length < TYPED_LINE_LIMIT) channel.buffer[length++] = byte;  // the rest is dropped
     }
-    if (length < CONSOLE_LINE_LIMIT) channel.buffer[length++] = byte;  // the rest is dropped
   }
   channel.buffer[length++] = '\r';
   channel.buffer[length++] = '\n';
@@ -53,25 +44,24 @@ int readTypedLine(TextChannel& channel, std::size_t& length) {
 }
 
 // Tries to fill an empty buffer; false when nothing came, at the physical
-// end or on a refused read (which leaves the host's number). Not once a
-// number is pending: after the break key, a second read would wait again.
+// end or on a refused read (which leaves the host's number).
 bool refill(TextChannel& channel) {
   channel.position = channel.end = 0;
-  if (channel.physicalEnd || pendingError != 0) return false;
+  if (channel.physicalEnd) return false;
   std::size_t got = 0;
-  int number = 0;
-  if (channel.console) {
-    number = readTypedLine(channel, got);
-  } else if (channel.name.empty() && byteCarried) {
-    channel.buffer[0] = carriedByte;
-    byteCarried = false;
-    got = 1;
-  } else {
-    number = readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
-  }
+  int number = channel.console
+                   ? readTypedLine(channel, got)
+                   : readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
   if (number != 0) {
     noteError(number);
     return false;
+  }
+  if (channel.skipLineFeed && got > 0) {
+    channel.skipLineFeed = false;
+    if (channel.buffer[0] == '\n') {
+      std::memmove(channel.buffer.get(), channel.buffer.get() + 1, --got);
+      if (got == 0) return refill(channel);
+    }
   }
   if (got == 0) channel.physicalEnd = true;
   channel.end = got;
@@ -81,21 +71,10 @@ bool refill(TextChannel& channel) {
 // Whether a byte stands at the read position, refilling if need be.
 bool byteWaiting(TextChannel& channel) { return channel.position < channel.end || refill(channel); }
 
-// Whether an operation may start: not while an error is pending, nor once
-// the break key was pressed.
-bool mayStart() {
-  if (pendingError != 0) return false;
-  if (takeBreakKey()) {
-    noteError(BREAK_KEY_PRESSED);
-    return false;
-  }
-  return true;
-}
-
-// As mayStart, and on a channel in the wrong mode only after leaving the
-// misuse number.
+// Not while an error is pending, and on a channel in the wrong mode only
+// after leaving the misuse number.
 bool usable(TextChannel& channel, ChannelMode mode, int misuse) {
-  if (!mayStart()) return false;
+  if (pendingError != 0) return false;
   if (channel.mode != mode) {
     noteError(misuse);
     return false;
@@ -120,8 +99,7 @@ void handOver(TextChannel& channel, std::string_view extra = {}) {
                         extra.size(), written);
   channel.end = 0;
   // Once some bytes went, a file that takes no more is full.
-  if (number != BREAK_KEY_PRESSED && written < count && (written > 0 || number == 0))
-    number = SHORT_WRITE;
+  if (written < count && (written > 0 || number == 0)) number = SHORT_WRITE;
   if (number != 0) noteError(number);
 }
 
@@ -151,9 +129,11 @@ void endWrite(TextChannel& channel) {
   if (channel.console && channel.end > 0 && pendingError == 0) handOver(channel);
 }
 
-// What open and create share: the checks before, the state after.
-void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = nullptr) {
-  if (!mayStart()) return;
+// What open and create share: the checks before, the state after. `other`
+// is the input that a create must spare, or the console that an open of the
+// standard input follows.
+void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* other = nullptr) {
+  if (pendingError != 0) return;
   if (!channel.mode) {
     noteError(NEVER_BOUND);
     return;
@@ -174,8 +154,8 @@ void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = n
     number = forReading
                  ? openExistingFile(channel.name, handle, identity)
                  : createOrEmptyFile(channel.name,
-                                     reading != nullptr && reading->mode == ChannelMode::Input
-                                         ? reading->identity
+                                     other != nullptr && other->mode == ChannelMode::Input
+                                         ? other->identity
                                          : FileIdentity{},
                                      handle);
   else if (forReading && !channel.console)
@@ -187,7 +167,10 @@ void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = n
   channel.handle = handle;
   channel.identity = identity;
   channel.physicalEnd = false;
-  std::size_t size = channel.console ? CONSOLE_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
+  channel.endedAtCr = false;
+  channel.skipLineFeed = forReading && channel.name.empty() && !channel.console &&
+                         other != nullptr && other->endedAtCr;
+  std::size_t size = channel.console ? TYPED_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
   if (channel.capacity != size) {
     channel.buffer.reset(new char[size]);
     channel.capacity = size;
@@ -198,12 +181,12 @@ void open(TextChannel& channel, ChannelMode mode, const TextChannel* reading = n
 void openConsole(TextChannel& channel, ChannelMode mode) {
   bind(channel, "");
   channel.console = true;
-  open(channel, mode);
+  openChannel(channel, mode);
 }
 
 }  // namespace
 
-void BindOperation::operator()(TextChannel& channel, std::string_view name) const {
+void bindName(TextChannel& channel, std::string_view name) {
   std::string_view kept = name.substr(0, name.find('\0'));
   channel.nameFault = kept.size() < name.size() ? BAD_NAME_NUMBER : 0;
   if (kept.size() > NAME_LIMIT) {
@@ -216,12 +199,16 @@ void BindOperation::operator()(TextChannel& channel, std::string_view name) cons
   channel.position = channel.end = 0;
 }
 
-void openForReading(TextChannel& channel) { open(channel, ChannelMode::Input); }
+void openForReading(TextChannel& channel) { openChannel(channel, ChannelMode::Input); }
 
-void createForWriting(TextChannel& channel) { open(channel, ChannelMode::Output); }
+void openForReading(TextChannel& channel, const TextChannel& console) {
+  openChannel(channel, ChannelMode::Input, &console);
+}
+
+void createForWriting(TextChannel& channel) { openChannel(channel, ChannelMode::Output); }
 
 void createForWriting(TextChannel& channel, const TextChannel& reading) {
-  open(channel, ChannelMode::Output, &reading);
+  openChannel(channel, ChannelMode::Output, &reading);
 }
 
 void openConsoleInput(TextChannel& channel) { openConsole(channel, ChannelMode::Input); }
@@ -247,7 +234,7 @@ std::string readLine(TextChannel& channel, std::size_t limit) {
     text += next;
     ++channel.position;
   }
-  while (byteWaiting(channel)) {
+  while (pendingError == 0 && byteWaiting(channel)) {
     char next = channel.buffer[channel.position];
     if (next == END_OF_TEXT) return text;
     ++channel.position;
@@ -313,7 +300,8 @@ void close(TextChannel& channel) {
     noteError(NOT_OPEN);
     return;
   }
-  if (channel.mode == ChannelMode::Output && channel.end > 0 && mayStart()) handOver(channel);
+  if (channel.mode == ChannelMode::Output && channel.end > 0 && pendingError == 0)
+    handOver(channel);
   if (!channel.name.empty()) {
     int number = closeFile(channel.handle);
     if (number != 0) noteError(number);
@@ -323,4 +311,4 @@ void close(TextChannel& channel) {
   channel.position = channel.end = 0;
 }
 
-void dropBuffered(TextChannel& channel) { channel.position = channel.end = 0; }
+}  // namespace fdfcut

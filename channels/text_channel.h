@@ -11,6 +11,8 @@
 
 #include "channels/system_file.h"
 
+namespace fdfcut {
+
 inline constexpr char END_OF_TEXT = '\x1A';    // what a read past the last byte yields
 inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
 // File channels: reads of 1 MiB keep the system calls of a large cut rare
@@ -22,11 +24,11 @@ inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
 // (measured: 16 KiB forms took 1.25x the minimal time with 16 KiB, 1.08x
 // with 4 KiB).
 inline constexpr std::size_t DIRECT_SPAN = 4 * 1024;
-inline constexpr std::size_t CONSOLE_LINE_LIMIT = 126;  // a typed line; with CR LF it fills
-                                                        // the console's 128-byte buffer
+// The longest typed line the console channel delivers; its buffer holds it
+// and the CR LF that it adds.
+inline constexpr std::size_t TYPED_LINE_LIMIT = 126;
 
-// Error numbers of the channels' own; every other number is the host's own,
-// or BREAK_KEY_PRESSED.
+// Error numbers of the channels' own; every other number is the host's own.
 inline constexpr int SHORT_WRITE = 101;           // the file took fewer bytes than handed to it
 inline constexpr int NEVER_BOUND = 102;           // open or create on a channel never bound
 inline constexpr int NOT_OPEN = 103;              // close on a channel that is not open
@@ -42,6 +44,9 @@ struct TextChannel {
   FileHandle handle = NO_FILE;  // a standard handle when the name is empty, never released
   bool console = false;         // reads whole typed lines; hands over every write at once
   bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
+  bool endedAtCr = false;       // console: the last typed line ended at a CR, which an LF
+                                // that is still to be read may complete
+  bool skipLineFeed = false;    // standard input: an LF that comes first ends the typed line
   FileIdentity identity;        // the file an Input channel reads, so that no create
                                 // empties it under another name
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
@@ -53,18 +58,15 @@ struct TextChannel {
 // Sets the name (its first NAME_LIMIT characters, stopping at a NUL) and the
 // mode Closed, and empties the buffer.
 // REQUIRES: the channel is not open.
-//
-// An object rather than a function: with a std::string argument, lookup by
-// argument would otherwise bring in std::bind, which takes anything and
-// silently wins over the conversion to string_view.
-struct BindOperation {
-  void operator()(TextChannel& channel, std::string_view name) const;
-};
-inline constexpr BindOperation bind{};
+void bindName(TextChannel& channel, std::string_view name);
 
-// Every operation below first looks at the break key: pressed since the last
-// look, it leaves BREAK_KEY_PRESSED and does nothing else. A wait of the
-// host's that the key cuts short leaves the same number.
+// bindName under its short name. A template, because with a std::string
+// argument, lookup by argument also finds std::bind, which takes anything
+// and would win over a conversion to string_view.
+template <typename Name>
+void bind(TextChannel& channel, Name&& name) {
+  bindName(channel, std::string_view(name));
+}
 
 // Opens the named file for reading only; an empty name takes the standard
 // input. A channel that is open is closed first. Sets 102 if never bound,
@@ -72,6 +74,11 @@ inline constexpr BindOperation bind{};
 // the host's number for a bad name if binding shortened it; the mode is then
 // Closed.
 void openForReading(TextChannel& channel);
+
+// As openForReading; when the name is empty and `console` read the line
+// before from the standard input and it ended at a lone CR, an LF that
+// comes first is the rest of that line end and is skipped.
+void openForReading(TextChannel& channel, const TextChannel& console);
 
 // As openForReading, but creates the named file for writing, emptying one that
 // exists; an empty name takes the standard output.
@@ -83,10 +90,9 @@ void createForWriting(TextChannel& channel);
 void createForWriting(TextChannel& channel, const TextChannel& reading);
 
 // Open a bound-anew channel on the console. The input delivers one typed line
-// per refill, read without reading ahead, ended by CR LF whether the line
-// ended with LF, CR LF or a lone CR; a byte read after a lone CR is the first
-// that the next reader of the standard input gets. The output hands over
-// every write at once, so that text shows before the program waits.
+// per refill, ended by CR LF whether the line ended with LF, CR LF or a lone
+// CR, and reads nothing past the CR or LF that ends it. The output hands
+// over every write at once, so that text shows before the program waits.
 void openConsoleInput(TextChannel& channel);
 void openConsoleOutput(TextChannel& channel);
 
@@ -126,6 +132,4 @@ void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t
 // channel is not open.
 void close(TextChannel& channel);
 
-// Forgets what the buffer holds, unread or not yet handed over; for a run
-// that ends at the break key, whose interrupted text is not to be shown.
-void dropBuffered(TextChannel& channel);
+}  // namespace fdfcut

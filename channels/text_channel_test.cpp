@@ -5,6 +5,8 @@
 #include "channels/run_end.h"
 #include "tests/test_support.h"
 
+using namespace fdfcut;
+
 namespace {
 
 class TextChannelTest : public testing::Test {

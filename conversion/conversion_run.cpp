@@ -10,9 +10,13 @@
 #include "conversion/dialogue.h"
 #include "conversion/piece_extractor.h"
 
+namespace fdfcut {
+
 namespace {
 
-inline constexpr std::size_t INPUT_NAME_LIMIT = 255;  // the longest text the program holds
+// The longest text the program holds; a typed line never reaches it.
+inline constexpr std::size_t INPUT_NAME_LIMIT = 255;
+static_assert(TYPED_LINE_LIMIT <= INPUT_NAME_LIMIT);
 
 }  // namespace
 
@@ -31,8 +35,7 @@ void runConversion() {
 
   TextChannel input;
   bind(input, inputName);
-  openForReading(input);
-  if (pendingError == BREAK_KEY_PRESSED) checkIo();
+  openForReading(input, consoleInput);
   // A file that will not open is the one failure the user can mend at once,
   // so it gets a message of its own instead of the failure report.
   if (takeError() != 0) {
@@ -56,3 +59,5 @@ void runConversion() {
   checkIo();
   endRun(0);
 }
+
+}  // namespace fdfcut

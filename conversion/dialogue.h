@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace fdfcut {
+
 inline constexpr std::string_view GREETING_LINE = "                  BONJOUR,";
 inline constexpr std::string_view PURPOSE_LINE =
     "POUR CONVERTIR LE FICHIER TXT EN PLUSIEURS FDF ";  // ends with a space
@@ -25,3 +27,5 @@ inline constexpr std::string_view NOT_FOUND_MESSAGE =
     "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !";
 inline constexpr std::string_view CLOSING_MESSAGE =
     "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS";
+
+}  // namespace fdfcut

@@ -1,4 +1,4 @@
 // fdfcut: cuts a text file of FDF documents into one file per document.
 #include "conversion/conversion_run.h"
 
-int main() { runConversion(); }
+int main() { fdfcut::runConversion(); }

@@ -4,6 +4,8 @@
 
 #include "channels/run_end.h"
 
+namespace fdfcut {
+
 namespace {
 
 char copyChar(TextChannel& input, TextChannel& output) {
@@ -38,3 +40,5 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& ou
   close(output);
   checkIo();
 }
+
+}  // namespace fdfcut

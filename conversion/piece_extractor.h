@@ -9,6 +9,8 @@
 
 #include "channels/text_channel.h"
 
+namespace fdfcut {
+
 inline constexpr int PIECE_HEAD_LENGTH = 20;  // covers "%FDF-1.2" and the binary comment line
 inline constexpr char PIECE_END_MARK = '%';   // opens the %%EOF marker
 inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first percent sign
@@ -24,3 +26,5 @@ std::string pieceName(std::uint32_t pieceNumber);
 // in turn, so its buffer is made once.
 // REQUIRES: input is open for reading and not at its end; output is not open.
 void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output);
+
+}  // namespace fdfcut

@@ -8,6 +8,8 @@
 #include "channels/run_end.h"
 #include "tests/test_support.h"
 
+using namespace fdfcut;
+
 namespace {
 
 class PieceExtractorTest : public testing::Test {

@@ -17,6 +17,8 @@
 #include "channels/text_channel.h"
 #include "conversion/piece_extractor.h"
 
+using namespace fdfcut;
+
 namespace {
 
 void require(bool holds, const char* what) {

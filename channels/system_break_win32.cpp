@@ -1,0 +1,51 @@
+// The break key on Windows hosts. The console calls the control handler on
+// a thread of its own; that thread ends the process itself, so no wait of
+// the main thread has to be cut short.
+#include <windows.h>
+
+#include "channels/system_break.h"
+
+namespace fdfcut {
+
+namespace {
+
+// What the handler must reach.
+std::string_view breakText;
+
+// The standard output may not take the ^C (a pipe that nobody reads): the
+// process ends a second after the key all the same.
+DWORD WINAPI endAfterABound(void*) {
+  Sleep(1000);
+  TerminateProcess(GetCurrentProcess(), 255);
+  return 0;
+}
+
+BOOL WINAPI onBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  HANDLE bound = CreateThread(nullptr, 0, endAfterABound, nullptr, 0, nullptr);
+  if (bound != nullptr) CloseHandle(bound);
+  HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode;
+  if (GetConsoleMode(keys, &mode)) FlushConsoleInputBuffer(keys);
+  DWORD went;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), breakText.data(),
+            static_cast<DWORD>(breakText.size()), &went, nullptr);
+  // Not ExitProcess: it would wait for the main thread's calls to finish.
+  TerminateProcess(GetCurrentProcess(), 255);
+  return TRUE;
+}
+
+}  // namespace
+
+void startBreakWatch(std::string_view shown) {
+  breakText = shown;
+  // A program started with Ctrl-C ignored never hears of it: the handler is
+  // not called, so the inherited ignore is kept.
+  SetConsoleCtrlHandler(onBreak, TRUE);
+}
+
+// The console's modes are never changed.
+void resumeTerminal() {}
+void restoreTerminal() {}
+
+}  // namespace fdfcut
