@@ -275,6 +275,50 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
   }
 }
 
+// The key raised inside read, right before the real read of the standard
+// input, which then never gets a byte: a key that is only noted, to be
+// looked at before a wait, is lost in exactly this gap.
+TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
+  if (HOST.breakShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  struct GapCase {
+    const char* why;
+    const char* read;  // which read of the standard input the key lands in
+    std::string typed;
+    std::string screen;
+  };
+  const GapCase cases[] = {
+      {"at the prompt", "1", "", QUESTION_SCREEN},
+      {"while cutting the standard input after an empty name", "2", "\n", WELCOME},
+  };
+  for (const GapCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    ScopedTempDir dir;
+    RunOutcome outcome = runProgram(
+        dir.path(), RunSetup{.typed = row.typed,
+                             .holdStdin = true,
+                             .environment = {std::string("LD_PRELOAD=") + HOST.breakShim,
+                                             std::string("FDFCUT_BREAK_AT_READ=") + row.read,
+                                             // the shim comes before the sanitizers' runtime
+                                             "ASAN_OPTIONS=verify_asan_link_order=0"},
+                             .timeoutMs = 5000});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.transcript, row.screen + "^C\r\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// The ^C cannot be written, yet the run ends.
+TEST(FaultTest, BreakKeyEndsTheRunWhenStandardOutputTakesNothing) {
+  if (!HOST.nonBlockingPipes) GTEST_SKIP() << "the host's runner has no full pipe to give";
+  ScopedTempDir dir;
+  RunOutcome outcome = runProgram(dir.path(), RunSetup{.breakDelayUs = 300000,
+                                                       .holdStdin = true,
+                                                       .fullStdout = true,
+                                                       .timeoutMs = 5000});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_LT(outcome.secondsAfterBreak, 2.0);
+}
+
 // Host behaviours that must not change what the cut makes.
 TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
   struct QuirkCase {
@@ -282,6 +326,7 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
     std::function<void()> prepare;
     RunSetup setup;
     bool needsSymlinks = false;
+    bool needsNonBlockingPipes = false;
   };
   const QuirkCase cases[] = {
       {"a dangling link as a piece name creates its target",
@@ -296,11 +341,20 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
        {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
       {"an empty typed line ended by a lone CR", [] {}, {.typed = "\r" + forms}},
       {"an empty typed line ended by CR LF", [] {}, {.typed = "\r\n" + forms}},
+      {"standard input left non-blocking by the parent, fed slowly",
+       [] {},
+       {.typed = "\n" + forms, .feedChunk = 97, .feedPauseMs = 5, .nonBlockingStdin = true},
+       false,
+       true},
   };
   for (const QuirkCase& row : cases) {
     SCOPED_TRACE(row.why);
     if (row.needsSymlinks && !HOST.symlinks) {
       std::printf("skipped here: %s: %s\n", row.why, NO_SYMLINKS);
+      continue;
+    }
+    if (row.needsNonBlockingPipes && !HOST.nonBlockingPipes) {
+      std::printf("skipped here: %s: the host's runner has no non-blocking pipes\n", row.why);
       continue;
     }
     ScopedTempDir dir;

@@ -87,6 +87,9 @@ struct RunSetup {
   int breakDelayUs = -1;     // the break key this long after the start, without waiting
   bool ignoreBreak = false;  // started with SIGINT ignored, as a background job is
   bool holdStdin = false;    // standard input stays open until the program ends
+  bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
+  bool fullStdout = false;        // standard output a pipe that is full and never read
+  std::vector<std::string> environment{};  // NAME=value, added to the program's
   int timeoutMs = 20000;
 };
 
@@ -119,6 +122,8 @@ struct HostFacts {
   const char* unreadableFile;         // opens, but every read fails; nullptr where none
   bool breakReachesStartingPrograms;  // false where a key sent early may be lost
   bool fifos;
+  bool nonBlockingPipes;  // RunSetup::nonBlockingStdin and fullStdout
+  const char* breakShim;  // the library of break_before_read_shim.cpp; nullptr where none
   bool fileSizeLimits;
   bool symlinks;
   bool caseSensitiveNames;

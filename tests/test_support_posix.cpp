@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "tests/test_support.h"
@@ -52,6 +53,8 @@ const HostFacts HOST = {
     .unreadableFile = "/proc/self/mem",
     .breakReachesStartingPrograms = true,
     .fifos = true,
+    .nonBlockingPipes = true,
+    .breakShim = FDFCUT_BREAK_SHIM,
     .fileSizeLimits = true,
     .symlinks = true,
     .caseSensitiveNames = true,
@@ -67,6 +70,15 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   int out = mkstemp(outPattern.data());
   int input[2];
   if (out < 0 || pipe(input) != 0) std::abort();
+  // A pipe filled up to the brim, whose reader holds it and reads nothing.
+  int full[2] = {-1, -1};
+  if (setup.fullStdout) {
+    if (pipe2(full, O_NONBLOCK) != 0) std::abort();
+    static const char block[4096] = {};
+    while (::write(full[1], block, sizeof block) > 0) {
+    }
+    fcntl(full[1], F_SETFL, 0);
+  }
   pid_t child = fork();
   if (child == 0) {
     dup2(input[0], STDIN_FILENO);
@@ -75,7 +87,9 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
       if (redirected < 0) _exit(126);
       dup2(redirected, out);
     }
-    dup2(out, STDOUT_FILENO);
+    dup2(setup.fullStdout ? full[1] : out, STDOUT_FILENO);
+    if (setup.nonBlockingStdin) fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+    for (const std::string& variable : setup.environment) putenv(strdup(variable.c_str()));
     ::close(input[0]);
     ::close(input[1]);
     ::close(out);
@@ -92,6 +106,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     _exit(127);
   }
   ::close(input[0]);
+  if (setup.fullStdout) ::close(full[1]);
   // The program may stop reading early (a name that will not open).
   signal(SIGPIPE, SIG_IGN);
   std::thread feeder([&] {
@@ -121,6 +136,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   if (!setup.holdStdin) outcome.status = awaitStatus(child, deadline);
   if (setup.breakDelayUs >= 0 || setup.breakAfterMs >= 0)
     outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
+  if (setup.fullStdout) ::close(full[0]);
   outcome.transcript = readFile(outPattern);
   ::close(out);
   unlink(outPattern.c_str());

@@ -61,6 +61,8 @@ const HostFacts HOST = {
     // the program starts never reaches its handler, and the program waits on.
     .breakReachesStartingPrograms = false,
     .fifos = false,
+    .nonBlockingPipes = false,
+    .breakShim = nullptr,
     .fileSizeLimits = false,
     .symlinks = false,
     .caseSensitiveNames = false,

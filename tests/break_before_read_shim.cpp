@@ -1,0 +1,21 @@
+// Loaded into the program with LD_PRELOAD by the tests: the Nth read of the
+// standard input (FDFCUT_BREAK_AT_READ=N) raises SIGINT just before the real
+// read. A break key that is only noted, and looked at before the read,
+// lands in exactly that gap: the read then waits for input that never comes.
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+extern "C" ssize_t read(int descriptor, void* to, size_t count) {
+  using Read = ssize_t (*)(int, void*, size_t);
+  static Read realRead = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
+  static long breakAt = [] {
+    const char* setting = std::getenv("FDFCUT_BREAK_AT_READ");
+    return setting != nullptr ? std::atol(setting) : 0L;
+  }();
+  static long reads = 0;
+  if (descriptor == STDIN_FILENO && ++reads == breakAt) raise(SIGINT);
+  return realRead(descriptor, to, count);
+}
