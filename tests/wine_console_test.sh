@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# fdfcut.exe in a real Windows console: Wine turns a tmux pane that runs it
+# into one (GetConsoleMode succeeds there). Each row starts the program in a
+# pane of its own, types as a user does, and reads the screen back.
+#   wine_console_test.sh WINE PROGRAM ROW
+# ROW is one of the names in the table at the end. Exits 77 (skipped) where
+# tmux is missing.
+set -uo pipefail
+wine=$1 program=$2 row=$3
+command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
+
+work=$(mktemp -d)
+session="fdfcut-$row-$$"
+socket="$work/tmux.socket"
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED ($row): $*"
+  echo "--- the screen:"
+  screen
+  exit 1
+}
+screen() { tmux -S "$socket" capture-pane -p -J -S - -t "$session"; }
+# Waits up to $2 seconds for the screen to hold $1; yields false then.
+await() {
+  local deadline=$((SECONDS + $2))
+  until screen | grep -qF -- "$1"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+start() {
+  tmux -S "$socket" new-session -d -s "$session" -x 200 -y 50 \
+    "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
+}
+# The break key, then its end within 2 s: status 255 and one ^C.
+break_and_expect_end() {
+  local before=$(date +%s.%N)
+  tmux -S "$socket" send-keys -t "$session" C-c
+  await "STATUS=" 5 || fail "no end after the break key"
+  local after=$(date +%s.%N)
+  awk -v a="$before" -v b="$after" 'BEGIN { exit !(b - a < 2.0) }' ||
+    fail "the run took $(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }') s to end"
+  screen | grep -q "^STATUS=255" || fail "the status is not 255"
+  local echoes=$(screen | grep -o '\^C' | wc -l)
+  [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
+}
+
+mkdir "$work/run"
+question="(FORMAT 8 LETTRES.TXT) :"
+case $row in
+  break-at-prompt)
+    start "'$wine' '$program'"
+    await "$question" 60 || fail "no question"
+    tmux -S "$socket" send-keys -t "$session" -l "FORMS"
+    sleep 0.5
+    break_and_expect_end
+    ;;
+  break-during-long-cut)
+    # Enough small forms that the cut takes seconds under Wine.
+    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }' \
+      >"$work/run/FORMS.TXT"
+    start "'$wine' '$program'"
+    await "$question" 60 || fail "no question"
+    tmux -S "$socket" send-keys -t "$session" -l "FORMS.TXT"
+    tmux -S "$socket" send-keys -t "$session" Enter
+    await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
+    sleep 1
+    break_and_expect_end
+    pieces=$(ls "$work/run" | grep -c '^pdf')
+    [ "$pieces" -gt 0 ] && [ "$pieces" -lt 40001 ] || fail "$pieces pieces: the cut did not stop"
+    ;;
+  break-on-uncancellable-wait)
+    # Wine opens COM1 as the host's first serial port, whose read no
+    # cancel reaches.
+    start "'$wine' '$program'"
+    await "$question" 60 || fail "no question"
+    tmux -S "$socket" send-keys -t "$session" -l "COM1"
+    tmux -S "$socket" send-keys -t "$session" Enter
+    await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the name was not taken"
+    sleep 1
+    screen | grep -qF "FICHIER NON TROUVE" && { echo "skipped: COM1 does not open here"; exit 77; }
+    break_and_expect_end
+    ;;
+  *)
+    echo "no such row: $row"
+    exit 2
+    ;;
+esac
+echo "passed: $row"
