@@ -28,8 +28,8 @@ BOOL WINAPI onBreak(DWORD event) {
   DWORD mode;
   if (GetConsoleMode(keys, &mode)) FlushConsoleInputBuffer(keys);
   DWORD went;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), breakText.data(),
-            static_cast<DWORD>(breakText.size()), &went, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), breakText.data(), static_cast<DWORD>(breakText.size()),
+            &went, nullptr);
   // Not ExitProcess: it would wait for the main thread's calls to finish.
   TerminateProcess(GetCurrentProcess(), 255);
   return TRUE;

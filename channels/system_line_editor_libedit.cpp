@@ -1,12 +1,25 @@
-// The line editor at a POSIX terminal: BSD libedit through its readline
-// interface, with Tab completing file names.
-#include <editline/readline.h>
+// The line editor at a POSIX terminal: BSD libedit, with Tab completing
+// file names as the program opens them.
+//
+// The editor holds wide characters, the program opens bytes. Every byte
+// comes back as it was typed: the bytes are decoded in the user's locale,
+// and a byte that does not decode there (Latin-1 typed at a UTF-8 terminal)
+// becomes a code of its own in U+DC80..U+DCFF, which no decoded character
+// uses, and is given back as that very byte. Such a line is never lost.
+#include <dirent.h>
+#include <histedit.h>
+#include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "channels/system_break.h"
 #include "channels/system_file.h"
@@ -16,31 +29,167 @@ namespace fdfcut {
 
 namespace {
 
-int editorError = 0;
+constexpr wchar_t RAW_BYTE_BASE = 0xDC00;  // + a byte of 0x80 or more that does not decode
 
-// The editor's keys come through the file services, so that a refused read
-// is a number like any other. The editor wants wide characters: bytes are
-// decoded in the user's locale, a byte that does not decode is given as
-// it is.
-int readKey(FILE*) {
-  static std::mbstate_t state{};
+// The editor's state for one line, reached from its callbacks.
+struct Editing {
+  int error = 0;
+  std::string pending;  // bytes read and not yet given to the editor
+};
+
+Editing& editingOf(EditLine* editor) {
+  void* data = nullptr;
+  el_wget(editor, EL_CLIENTDATA, &data);
+  return *static_cast<Editing*>(data);
+}
+
+// Bytes as the editor's characters.
+std::wstring decoded(const std::string& bytes) {
+  std::wstring text;
+  std::mbstate_t state{};
+  for (std::size_t at = 0; at < bytes.size();) {
+    wchar_t wide;
+    std::size_t used = std::mbrtowc(&wide, bytes.data() + at, bytes.size() - at, &state);
+    if (used == 0) used = 1;  // a NUL
+    if (used > bytes.size() - at) {
+      state = {};
+      wide = RAW_BYTE_BASE + static_cast<unsigned char>(bytes[at]);
+      used = 1;
+    }
+    text += wide;
+    at += used;
+  }
+  return text;
+}
+
+// The editor's characters as the bytes they came from.
+std::string encoded(const wchar_t* from, const wchar_t* to) {
+  std::string bytes;
+  std::mbstate_t state{};
+  for (; from < to; ++from) {
+    if (*from >= RAW_BYTE_BASE + 0x80 && *from <= RAW_BYTE_BASE + 0xFF) {
+      bytes += static_cast<char>(*from - RAW_BYTE_BASE);
+      continue;
+    }
+    char character[MB_LEN_MAX];
+    std::size_t length = std::wcrtomb(character, *from, &state);
+    if (length == static_cast<std::size_t>(-1)) {
+      state = {};
+      continue;  // not reached: every character came from bytes
+    }
+    bytes.append(character, length);
+  }
+  return bytes;
+}
+
+// One key as the editor's character. The keys come through the file
+// services, so that a refused read is a number like any other.
+int readKey(EditLine* editor, wchar_t* key) {
+  std::string& pending = editingOf(editor).pending;
   for (;;) {
+    if (!pending.empty()) {
+      wchar_t wide;
+      std::mbstate_t state{};
+      std::size_t used = std::mbrtowc(&wide, pending.data(), pending.size(), &state);
+      if (used == static_cast<std::size_t>(-1)) {
+        // The first byte begins no character; the bytes after it may.
+        *key = RAW_BYTE_BASE + static_cast<unsigned char>(pending[0]);
+        pending.erase(0, 1);
+        return 1;
+      }
+      if (used != static_cast<std::size_t>(-2)) {  // -2: a character of several bytes
+        *key = wide;
+        pending.erase(0, used == 0 ? 1 : used);
+        return 1;
+      }
+    }
     char byte;
     std::size_t got;
     if (int number = readSome(standardInputHandle(), &byte, 1, got); number != 0) {
-      editorError = number;
-      return EOF;
+      editingOf(editor).error = number;
+      return -1;
     }
-    if (got == 0) return EOF;
-    wchar_t wide;
-    std::size_t used = std::mbrtowc(&wide, &byte, 1, &state);
-    if (used == static_cast<std::size_t>(-2)) continue;  // a character of several bytes
-    if (used == static_cast<std::size_t>(-1)) {
-      state = {};
-      return static_cast<unsigned char>(byte);
+    if (got == 0) {
+      if (pending.empty()) return 0;
+      // The end of input after part of a character: its bytes as they are.
+      *key = RAW_BYTE_BASE + static_cast<unsigned char>(pending[0]);
+      pending.erase(0, 1);
+      return 1;
     }
-    return static_cast<int>(wide);
+    pending += byte;
   }
+}
+
+const wchar_t* noPrompt(EditLine*) { return L""; }
+
+struct Entry {
+  std::string name;
+  bool folder;
+};
+
+// The entries of `folder` whose names begin with `prefix`; hidden ones only
+// when the prefix asks for them.
+std::vector<Entry> entriesBeginning(const std::string& folder, const std::string& prefix) {
+  std::vector<Entry> found;
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return found;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name[0] == '.' && (prefix.empty() || prefix[0] != '.')) continue;
+    struct stat about;
+    bool isFolder = stat((folder + name).c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+    found.push_back({name, isFolder});
+  }
+  closedir(listing);
+  std::sort(found.begin(), found.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return found;
+}
+
+// Tab: the whole line before the cursor is one name, taken as the program
+// will open it: no quoting, no word breaks. A folder completes with its
+// slash, so that completion goes on inside it.
+unsigned char complete(EditLine* editor, int) {
+  const LineInfoW* line = el_wline(editor);
+  std::string typed = encoded(line->buffer, line->cursor);
+  std::size_t slash = typed.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+  std::string prefix = typed.substr(folder.size());
+  std::vector<Entry> matches = entriesBeginning(folder, prefix);
+  if (matches.empty()) return CC_REFRESH_BEEP;
+  std::string common = matches[0].name;
+  for (const Entry& match : matches) {
+    std::size_t same = 0;
+    while (same < common.size() && same < match.name.size() && common[same] == match.name[same])
+      ++same;
+    common.resize(same);
+  }
+  if (matches.size() == 1 && matches[0].folder) common += '/';
+  if (common.size() > prefix.size()) {
+    el_winsertstr(editor, decoded(common.substr(prefix.size())).c_str());
+    return CC_REFRESH;
+  }
+  if (matches.size() == 1) return CC_NORM;  // complete already
+  // Several names go on alike: list them below the line, which the editor
+  // then shows again.
+  std::string listing = "\r\n";
+  for (const Entry& match : matches) listing += match.name + (match.folder ? "/" : "") + "  ";
+  listing += "\r\n";
+  std::fflush(stdout);
+  std::size_t written;
+  writeAll(standardOutputHandle(), listing.data(), listing.size(), nullptr, 0, written);
+  return CC_REDISPLAY;
+}
+
+// The editor works in the user's character set; where the environment gives
+// none (the C or POSIX locale), UTF-8, as other tools do, when the system
+// has it.
+void chooseCharacterSet() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  bool plain =
+      chosen == nullptr || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0;
+  if (plain && std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 }  // namespace
@@ -48,23 +197,34 @@ int readKey(FILE*) {
 bool lineEditorServes() { return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0; }
 
 int editTypedLine(std::string& line) {
-  static bool ready = false;
-  if (!ready) {
-    std::setlocale(LC_CTYPE, "");
-    rl_readline_name = "fdfcut";
-    rl_catch_signals = 0;  // the break watch puts the terminal back itself
-    rl_getc_function = readKey;
-    rl_completion_append_character = '\0';  // a space would become part of the name
-    ready = true;
+  chooseCharacterSet();
+  Editing editing;
+  EditLine* editor = el_init("fdfcut", stdin, stdout, stderr);
+  if (editor == nullptr) {
+    line.clear();
+    return 0;
   }
-  editorError = 0;
-  char* typed = readline("");
+  el_wset(editor, EL_CLIENTDATA, &editing);
+  el_wset(editor, EL_EDITOR, L"emacs");
+  el_wset(editor, EL_SIGNAL, 0);  // the break watch puts the terminal back itself
+  el_wset(editor, EL_PROMPT, noPrompt);
+  el_wset(editor, EL_GETCFN, readKey);
+  el_wset(editor, EL_ADDFN, L"fdfcut-complete", L"Complete a file name", complete);
+  el_wset(editor, EL_BIND, L"^I", L"fdfcut-complete", nullptr);
+  el_source(editor, nullptr);  // the user's ~/.editrc, as other programs read it
+  int count = 0;
+  const wchar_t* typed = el_wgets(editor, &count);
+  line.clear();
+  if (typed != nullptr) {
+    const wchar_t* end = typed + count;
+    while (end > typed && (end[-1] == L'\n' || end[-1] == L'\r')) --end;
+    line = encoded(typed, end);
+  }
+  el_end(editor);
   // The editor leaves the terminal as it saw it at its start, which may not
   // be how the run works with it.
   resumeTerminal();
-  line.assign(typed != nullptr ? typed : "");
-  std::free(typed);
-  return editorError;
+  return editing.error;
 }
 
 }  // namespace fdfcut

@@ -151,13 +151,12 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
   FileIdentity identity;
   int number = 0;
   if (!channel.name.empty())
-    number = forReading
-                 ? openExistingFile(channel.name, handle, identity)
-                 : createOrEmptyFile(channel.name,
-                                     other != nullptr && other->mode == ChannelMode::Input
-                                         ? other->identity
-                                         : FileIdentity{},
-                                     handle);
+    number = forReading ? openExistingFile(channel.name, handle, identity)
+                        : createOrEmptyFile(channel.name,
+                                            other != nullptr && other->mode == ChannelMode::Input
+                                                ? other->identity
+                                                : FileIdentity{},
+                                            handle);
   else if (forReading && !channel.console)
     number = identifyFile(handle, identity);
   if (number != 0) {

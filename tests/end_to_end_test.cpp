@@ -162,6 +162,20 @@ TEST_F(EndToEndTest, PiecesPast255KeepCounting) {
   expectRun({"300 pieces", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
 }
 
+// A script that sends the name and a lone CR waits for the answer before
+// it sends anything more: the program must not wait for one more byte.
+TEST_F(EndToEndTest, NameEndedByALoneCrIsAnsweredAtOnce) {
+  ScopedTempDir dir;
+  writeFile("FORMS.TXT", document("Dupont"));
+  RunOutcome outcome = runProgram(
+      dir.path(),
+      RunSetup{.typed = "FORMS.TXT\rX", .feedChunk = 10, .feedPauseMs = 3000, .holdStdin = true});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+  EXPECT_LT(outcome.seconds, 2.0);
+  EXPECT_EQ(readFile("pdf1.fdf"), document("Dupont"));
+}
+
 // Not one byte after the typed line may be lost to the console's reading.
 TEST_F(EndToEndTest, EmptyNameCutsWhatTheNamedFileCuts) {
   std::string input;

@@ -311,10 +311,9 @@ TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
 TEST(FaultTest, BreakKeyEndsTheRunWhenStandardOutputTakesNothing) {
   if (!HOST.nonBlockingPipes) GTEST_SKIP() << "the host's runner has no full pipe to give";
   ScopedTempDir dir;
-  RunOutcome outcome = runProgram(dir.path(), RunSetup{.breakDelayUs = 300000,
-                                                       .holdStdin = true,
-                                                       .fullStdout = true,
-                                                       .timeoutMs = 5000});
+  RunOutcome outcome = runProgram(
+      dir.path(),
+      RunSetup{.breakDelayUs = 300000, .holdStdin = true, .fullStdout = true, .timeoutMs = 5000});
   EXPECT_EQ(outcome.status, 255);
   EXPECT_LT(outcome.secondsAfterBreak, 2.0);
 }

@@ -61,7 +61,8 @@ bool sameSettings(const termios& a, const termios& b) {
       tcsetpgrp(terminal, getpgrp());
       termios now;
       tcgetattr(terminal, &now);
-      const char* line = sameSettings(now, found) ? "[STOPPED: AS FOUND]\r\n" : "[STOPPED: CHANGED]\r\n";
+      const char* line =
+          sameSettings(now, found) ? "[STOPPED: AS FOUND]\r\n" : "[STOPPED: CHANGED]\r\n";
       if (write(terminal, line, std::strlen(line)) < 0) _exit(126);
       usleep(200000);
       tcsetpgrp(terminal, job);
@@ -255,27 +256,81 @@ TEST_F(TerminalTest, EditsAndCompletesTheTypedName) {
   }
 }
 
+// A name typed or completed at the editor is the name that opens: no
+// quoting, no word breaks, a folder completed with its slash, every byte as
+// typed, in a UTF-8 locale and in the C locale alike.
+TEST_F(TerminalTest, TypedNamesOpenAsShown) {
+  SKIP_WITHOUT_EDITOR();
+  struct NameCase {
+    const char* why;
+    std::string name;  // holds the forms; "export/" is a folder
+    std::string keys;
+  };
+  const NameCase cases[] = {
+      {"a space and an accent, completed",
+       "Export d\xC3\xA9"
+       "cembre.txt",
+       "Export d\t\r"},
+      {"a space and an accent, typed whole",
+       "Export d\xC3\xA9"
+       "cembre.txt",
+       "Export d\xC3\xA9"
+       "cembre.txt\r"},
+      {"the common beginning of two names, then one of them",
+       "Export d\xC3\xA9"
+       "cembre.txt",
+       "Exp\td\t\r"},
+      {"an apostrophe and parentheses, completed", "l'\xC3\xA9t\xC3\xA9 (2).txt", "l'\t\r"},
+      {"an apostrophe and parentheses, typed whole", "l'\xC3\xA9t\xC3\xA9 (2).txt",
+       "l'\xC3\xA9t\xC3\xA9 (2).txt\r"},
+      {"a folder, then a name inside it, completed", "export/FORMS.TXT", "exp\t\tFO\t\r"},
+      {"a folder, then a name inside it, typed whole", "export/FORMS.TXT", "export/FORMS.TXT\r"},
+      {"a Latin-1 byte, which no UTF-8 character holds", "caf\xE9.txt", "caf\xE9.txt\r"},
+  };
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+    for (const NameCase& row : cases) {
+      SCOPED_TRACE(std::string(locale) + ": " + row.why);
+      ScopedTempDir dir;
+      std::filesystem::create_directory("export");
+      writeFile(row.name, FORMS);
+      writeFile("Export janvier.txt", "not cut");
+      writeFile("export/OTHER.TXT", "not cut");
+      TerminalSession session({.environment = {locale}});
+      ASSERT_TRUE(session.awaitPrompt()) << session.screen;
+      session.type(row.keys);
+      EXPECT_EQ(session.finish(), 0) << session.screen;
+      expectFormsCut();
+    }
+  }
+}
+
 // The break key shows exactly one ^C, however it comes and wherever the
 // program waits, and ends the run with 255.
 TEST_F(TerminalTest, BreakKeyShowsOneEcho) {
   struct BreakCase {
     const char* why;
     SessionOptions options;
-    bool waitForEditor;  // or only for the question, as while the editor starts
-    std::string keys;    // typed at the prompt before the break
-    const char* before;  // shown before the break
+    bool waitForEditor;   // or only for the question, as while the editor starts
+    std::string keys;     // typed at the prompt before the break
+    const char* before;   // shown before the break
     bool byKill = false;  // kill -INT from elsewhere instead of Ctrl-C
   };
   const BreakCase cases[] = {
       {"Ctrl-C at the prompt", {}, true, "FO", nullptr},
       {"Ctrl-C while the editor starts", {}, false, "", nullptr},
-      {"Ctrl-C during the cut of a FIFO that nobody writes", {}, true, "IN.FIFO\r",
+      {"Ctrl-C during the cut of a FIFO that nobody writes",
+       {},
+       true,
+       "IN.FIFO\r",
        "NOM DE FICHIER(S) EN SORTIE"},
-      {"Ctrl-C with the name piped from a silent writer", {.pipedStdin = true}, false, "",
-       nullptr},
+      {"Ctrl-C with the name piped from a silent writer", {.pipedStdin = true}, false, "", nullptr},
       {"kill -INT at the prompt", {}, true, "", nullptr, true},
-      {"kill -INT with the name piped from a silent writer", {.pipedStdin = true}, false, "",
-       nullptr, true},
+      {"kill -INT with the name piped from a silent writer",
+       {.pipedStdin = true},
+       false,
+       "",
+       nullptr,
+       true},
   };
   for (const BreakCase& row : cases) {
     SCOPED_TRACE(row.why);

@@ -67,6 +67,7 @@ struct RunOutcome {
   int status = -1;                // exit status, 128 + signal number, or HUNG
   std::string transcript;         // every byte written to standard output
   double secondsAfterBreak = -1;  // from the break key to the end, when it was sent
+  double seconds = -1;            // from the start to the end
 };
 
 // The status of a run that had to be killed after RunSetup::timeoutMs.
@@ -84,9 +85,9 @@ struct RunSetup {
   // The break key this long after the question shows; -1 for none. Standard
   // input stays open until the break, so the program may wait on it.
   int breakAfterMs = -1;
-  int breakDelayUs = -1;     // the break key this long after the start, without waiting
-  bool ignoreBreak = false;  // started with SIGINT ignored, as a background job is
-  bool holdStdin = false;    // standard input stays open until the program ends
+  int breakDelayUs = -1;          // the break key this long after the start, without waiting
+  bool ignoreBreak = false;       // started with SIGINT ignored, as a background job is
+  bool holdStdin = false;         // standard input stays open until the program ends
   bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
   bool fullStdout = false;        // standard output a pipe that is full and never read
   std::vector<std::string> environment{};  // NAME=value, added to the program's

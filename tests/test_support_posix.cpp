@@ -131,9 +131,13 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   // until then; a feeder still writing stops when the program has gone.
   Clock::time_point deadline = started + std::chrono::milliseconds(setup.timeoutMs);
   if (setup.holdStdin) outcome.status = awaitStatus(child, deadline);
+  if (setup.holdStdin)
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   feeder.join();
   ::close(input[1]);
   if (!setup.holdStdin) outcome.status = awaitStatus(child, deadline);
+  if (!setup.holdStdin)
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (setup.breakDelayUs >= 0 || setup.breakAfterMs >= 0)
     outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
   if (setup.fullStdout) ::close(full[0]);

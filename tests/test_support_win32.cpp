@@ -154,9 +154,13 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   // of input would be taken for the end of the run.
   if (breaks && !setup.holdStdin) WaitForSingleObject(child.hProcess, 1000);
   if (setup.holdStdin) outcome.status = awaitStatus();
+  if (setup.holdStdin)
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   feeder.join();
   CloseHandle(inputWrite);
   if (!setup.holdStdin) outcome.status = awaitStatus();
+  if (!setup.holdStdin)
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (breaks)
     outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
   CloseHandle(child.hProcess);
