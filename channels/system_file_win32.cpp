@@ -2,7 +2,9 @@
 // runtime's text mode would turn every LF written into CR LF.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "channels/system_file.h"
 
@@ -12,24 +14,36 @@ namespace {
 
 HANDLE asHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool isConsole(HANDLE handle) {
-  DWORD mode;
-  return GetConsoleMode(handle, &mode) != 0;
-}
-
 // The number of the call that just failed.
 int failure() { return static_cast<int>(GetLastError()); }
 
-// The typed bytes as the name the system takes: decoded with the console's
-// input code page when they were typed there, else with the ANSI one.
-int wideName(const std::string& name, std::wstring& wide) {
-  UINT codePage = isConsole(GetStdHandle(STD_INPUT_HANDLE)) ? GetConsoleCP() : CP_ACP;
-  int length =
-      MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  if (length == 0 && !name.empty()) return static_cast<int>(GetLastError());
+// `bytes` decoded with `codePage`; false where they are not text in it.
+bool decodes(const std::string& bytes, UINT codePage, std::wstring& wide) {
+  if (bytes.empty()) {
+    wide.clear();
+    return true;
+  }
+  int count = static_cast<int>(bytes.size());
+  int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
+  if (length == 0) return false;
   wide.assign(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
-  return 0;
+  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, wide.data(),
+                             length) == length;
+}
+
+// The names that `bytes` may stand for, most likely first. The console's
+// typed line comes as UTF-8; bytes from a pipe or a file are UTF-8 when
+// they are valid UTF-8, else what cmd's echo writes (the console's code
+// page) when there is a console, else the ANSI code page.
+std::vector<std::wstring> candidateNames(const std::string& bytes) {
+  std::vector<std::wstring> names;
+  UINT pages[] = {CP_UTF8, GetConsoleCP(), GetACP()};  // GetConsoleCP: 0 without a console
+  for (UINT page : pages) {
+    std::wstring wide;
+    if (page == 0 || !decodes(bytes, page, wide)) continue;
+    if (std::find(names.begin(), names.end(), wide) == names.end()) names.push_back(wide);
+  }
+  return names;
 }
 
 int describe(HANDLE handle, FileIdentity& identity) {
@@ -66,14 +80,26 @@ int identifyFile(FileHandle handle, FileIdentity& identity) {
 }
 
 int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& identity) {
-  std::wstring wide;
-  if (int number = wideName(name, wide); number != 0) return number;
-  // Others may read the file while it is cut, but not write it: a piece
-  // that names the input, by any name, gets the sharing violation.
-  HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return failure();
-  int number = describe(opened, identity);
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  int number = ERROR_NO_UNICODE_TRANSLATION;  // for a name that decodes under none
+  bool first = true;
+  for (const std::wstring& wide : candidateNames(name)) {
+    // Others may read the file while it is cut, but not write it: a piece
+    // that names the input, by any name, gets the sharing violation.
+    opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) break;
+    // The first reading's number is the one to report; another reading is
+    // tried only where the name does not exist.
+    DWORD refusal = GetLastError();
+    if (first) number = static_cast<int>(refusal);
+    first = false;
+    if (refusal != ERROR_FILE_NOT_FOUND && refusal != ERROR_PATH_NOT_FOUND &&
+        refusal != ERROR_INVALID_NAME)
+      break;
+  }
+  if (opened == INVALID_HANDLE_VALUE) return number;
+  number = describe(opened, identity);
   if (number != 0) {
     CloseHandle(opened);
     return number;
@@ -83,8 +109,9 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
 }
 
 int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle) {
-  std::wstring wide;
-  if (int number = wideName(name, wide); number != 0) return number;
+  std::vector<std::wstring> names = candidateNames(name);
+  if (names.empty()) return ERROR_NO_UNICODE_TRANSLATION;
+  const std::wstring& wide = names.front();
   HANDLE opened = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened != INVALID_HANDLE_VALUE) {

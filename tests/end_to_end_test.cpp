@@ -162,6 +162,43 @@ TEST_F(EndToEndTest, PiecesPast255KeepCounting) {
   expectRun({"300 pieces", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
 }
 
+// A name that comes through a pipe opens whatever wrote it: cmd's echo
+// writes in the console's code page, other tools in UTF-8.
+TEST_F(EndToEndTest, PipedNameOpensInTheEncodingItWasWrittenIn) {
+  struct EncodingCase {
+    const char* why;
+    std::string typed;
+    unsigned codePage;  // of the console that the program shares
+    bool needsCodePages;
+  };
+  const EncodingCase cases[] = {
+      {"UTF-8", "FORMULAIRE_\xC3\x89.TXT\n", 850, false},
+      {"the console's code page 850, as cmd's echo writes it", "FORMULAIRE_\x90.TXT\n", 850, true},
+      {"the console's code page 1252", "FORMULAIRE_\xC9.TXT\n", 1252, true},
+  };
+  for (const EncodingCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    if (row.needsCodePages && !HOST.codePages) {
+      std::printf("skipped here: %s: names are the bytes given on this host\n", row.why);
+      continue;
+    }
+    if (row.needsCodePages && !consoleInCodePage(row.codePage)) {
+      std::printf(
+          "skipped here: %s: no console can be made here (the pipe rows of "
+          "wine_console_test.sh run it in one)\n",
+          row.why);
+      continue;
+    }
+    ScopedTempDir dir;
+    writeFile(fs::path(u8"FORMULAIRE_\u00C9.TXT"), document("Dupont"));
+    RunOutcome outcome =
+        runProgram(dir.path(), RunSetup{.typed = row.typed, .consoleCodePage = row.codePage});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+    EXPECT_EQ(readFile("pdf1.fdf"), document("Dupont"));
+  }
+}
+
 // A script that sends the name and a lone CR waits for the answer before
 // it sends anything more: the program must not wait for one more byte.
 TEST_F(EndToEndTest, NameEndedByALoneCrIsAnsweredAtOnce) {

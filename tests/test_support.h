@@ -91,6 +91,7 @@ struct RunSetup {
   bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
   bool fullStdout = false;        // standard output a pipe that is full and never read
   std::vector<std::string> environment{};  // NAME=value, added to the program's
+  unsigned consoleCodePage = 0;            // Windows: a console in this input code page is attached
   int timeoutMs = 20000;
 };
 
@@ -124,12 +125,18 @@ struct HostFacts {
   bool breakReachesStartingPrograms;  // false where a key sent early may be lost
   bool fifos;
   bool nonBlockingPipes;  // RunSetup::nonBlockingStdin and fullStdout
+  bool codePages;         // names are decoded from the bytes given, in a code page
   const char* breakShim;  // the library of break_before_read_shim.cpp; nullptr where none
   bool fileSizeLimits;
   bool symlinks;
   bool caseSensitiveNames;
 };
 extern const HostFacts HOST;
+
+// Whether a console in that input code page can be given to the program:
+// false where the host has no code pages, or cannot make a console here
+// (Wine with no display).
+bool consoleInCodePage(unsigned page);
 
 // For death tests, which see only standard error: standard output goes
 // there too.

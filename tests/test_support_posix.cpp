@@ -54,11 +54,14 @@ const HostFacts HOST = {
     .breakReachesStartingPrograms = true,
     .fifos = true,
     .nonBlockingPipes = true,
+    .codePages = false,
     .breakShim = FDFCUT_BREAK_SHIM,
     .fileSizeLimits = true,
     .symlinks = true,
     .caseSensitiveNames = true,
 };
+
+bool consoleInCodePage(unsigned) { return false; }
 
 void sendStandardOutputToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 

@@ -62,11 +62,17 @@ const HostFacts HOST = {
     .breakReachesStartingPrograms = false,
     .fifos = false,
     .nonBlockingPipes = false,
+    .codePages = true,
     .breakShim = nullptr,
     .fileSizeLimits = false,
     .symlinks = false,
     .caseSensitiveNames = false,
 };
+
+bool consoleInCodePage(unsigned page) {
+  SharedConsole console;
+  return SetConsoleCP(page) != 0;
+}
 
 void sendStandardOutputToStandardError() {
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
@@ -76,7 +82,8 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   Clock::time_point started = Clock::now();
   bool breaks = setup.breakAfterMs >= 0 || setup.breakDelayUs >= 0;
   std::optional<SharedConsole> console;
-  if (breaks || setup.ignoreBreak) console.emplace();
+  if (breaks || setup.ignoreBreak || setup.consoleCodePage != 0) console.emplace();
+  if (setup.consoleCodePage != 0) SetConsoleCP(setup.consoleCodePage);
 
   static unsigned runs = 0;
   fs::path transcriptPath =

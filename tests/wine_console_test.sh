@@ -85,6 +85,53 @@ case $row in
     screen | grep -qF "FICHIER NON TROUVE" && { echo "skipped: COM1 does not open here"; exit 77; }
     break_and_expect_end
     ;;
+  name-cp850 | name-cp1252 | name-cp65001 | name-with-space | tab-completion | \
+    piped-name-cp850 | piped-name-utf8)
+    # A name typed in cmd after chcp, whole or completed with Tab: the forms
+    # are cut from it.
+    name="FORMULAIRE_É.TXT" keys="FORMULAIRE_É.TXT" page=850 tabs=0
+    case $row in
+      name-cp*) page=${row#name-cp} ;;
+      name-with-space) name="MES FORMULAIRES.TXT" keys=$name ;;
+      tab-completion) keys="FORMUL" tabs=2 ;;  # the first match, then the next
+      piped-name-cp850) keys="echo $name| fdfcut.exe" ;;  # cmd's echo writes in 850
+      piped-name-utf8)
+        printf '%s\r\n' "$name" >"$work/run/nom.txt"
+        keys="type nom.txt | fdfcut.exe"
+        ;;
+    esac
+    awk 'BEGIN { for (i = 0; i < 3; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
+      >"$work/run/$name"
+    printf 'not cut' >"$work/run/FORMULAIRE_A.TXT"
+    cp "$program" "$work/run/fdfcut.exe"
+    start "'$wine' cmd"
+    await ">" 60 || fail "no cmd prompt"
+    type_line() {
+      tmux -S "$socket" send-keys -t "$session" -l "$1"
+      tmux -S "$socket" send-keys -t "$session" Enter
+    }
+    type_line "chcp $page"
+    sleep 1
+    if [[ $row != piped-* ]]; then
+      type_line "fdfcut.exe"
+      await "$question" 60 || fail "no question"
+    fi
+    tmux -S "$socket" send-keys -t "$session" -l "$keys"
+    for ((i = 0; i < tabs; i++)); do
+      sleep 0.5
+      tmux -S "$socket" send-keys -t "$session" Tab
+    done
+    sleep 0.5
+    tmux -S "$socket" send-keys -t "$session" Enter
+    await "VOILA" 10 || fail "the name did not open"
+    type_line "echo STATUS=%ERRORLEVEL%"
+    await "STATUS=" 10 || fail "no status"
+    screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    for n in 1 2 3; do
+      [ -f "$work/run/pdf$n.fdf" ] || fail "pdf$n.fdf is missing"
+    done
+    [ ! -e "$work/run/pdf4.fdf" ] || fail "pdf4.fdf should not exist"
+    ;;
   *)
     echo "no such row: $row"
     exit 2
