@@ -12,7 +12,7 @@ TextChannel consoleOutput;
 
 void startConsole() {
   startFileServices();
-  startBreakWatch(BREAK_ECHO);
+  startBreakWatch(BREAK_ECHO, LINE_END);
   openConsoleInput(consoleInput);
   openConsoleOutput(consoleOutput);
 }

@@ -12,8 +12,9 @@ namespace fdfcut {
 extern TextChannel consoleInput;
 extern TextChannel consoleOutput;
 
-// What the break key shows: a caret, the letter C and a line end.
-inline constexpr std::string_view BREAK_ECHO = "^C\r\n";
+// What the break key shows: a caret and the letter C, then a line end.
+inline constexpr std::string_view BREAK_ECHO = "^C";
+inline constexpr std::string_view LINE_END = "\r\n";
 
 // Opens the console channels; from then on the break key ends the run.
 void startConsole();

@@ -9,12 +9,13 @@ namespace fdfcut {
 
 // Saves the terminal's settings as found, and from now on the break key
 // ends the run: the keys waiting are dropped, the terminal is put back as
-// found, `shown` is written to the standard output (with a bound, should it
-// not take it), and the status is 255. Other signals that end or stop the
+// found, `echo` (unless the terminal has just shown it itself) and
+// `lineEnd` are written to the standard output, with a bound should it not
+// take them, and the status is 255. Other signals that end or stop the
 // program put the terminal back first. A key that the program was started
 // with ignored stays ignored.
-// REQUIRES: `shown` lives until the program ends.
-void startBreakWatch(std::string_view shown);
+// REQUIRES: both texts live until the program ends.
+void startBreakWatch(std::string_view echo, std::string_view lineEnd);
 
 // Back to the settings the run works with, after a line editor set its own.
 void resumeTerminal();

@@ -22,14 +22,15 @@ struct Terminal {
   termios settings{};  // as found
 };
 Terminal terminals[] = {{STDIN_FILENO}, {STDOUT_FILENO}};
-const char* breakText = nullptr;
-std::size_t breakTextLength = 0;
+std::string_view breakEcho;
+std::string_view breakLineEnd;
 bool watching = false;  // the break key is the program's, not ignored
 
 // The program shows ^C itself, so the terminal must not echo it as well:
 // with standard input a pipe the terminal's echo cannot be asked for, and
 // after kill -INT there is none. So while the program runs, a terminal
-// that is its standard output does not echo control keys.
+// that is its standard output does not echo control keys. (The line editor
+// turns the echo on for a moment as it starts; the handler looks.)
 void settle(const Terminal& terminal) {
   if (!watching || !terminal.found || terminal.descriptor != STDOUT_FILENO) return;
   termios running = terminal.settings;
@@ -46,20 +47,32 @@ void restoreAll() {
 // stopped with Ctrl-S): the run ends a second after the key all the same.
 void endAtOnce(int) { _exit(255); }
 
+void writeWhole(std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t went = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (went <= 0 && errno != EINTR) return;
+    if (went > 0) done += static_cast<std::size_t>(went);
+  }
+}
+
+// Whether the terminal echoes control keys now. The handler runs before
+// the program makes another call, so these are the settings the key met.
+bool terminalShowsControlKeys() {
+  termios now;
+  return terminals[1].found && tcgetattr(STDOUT_FILENO, &now) == 0 && (now.c_lflag & ECHO) &&
+         (now.c_lflag & ECHOCTL);
+}
+
 void onBreak(int) {
   struct sigaction bound = {};
   bound.sa_handler = endAtOnce;
   sigaction(SIGALRM, &bound, nullptr);
   alarm(1);
+  bool shown = terminalShowsControlKeys();
   if (terminals[0].found) tcflush(STDIN_FILENO, TCIFLUSH);
   restoreAll();
-  if (breakText != nullptr) {
-    for (std::size_t done = 0; done < breakTextLength;) {
-      ssize_t went = write(STDOUT_FILENO, breakText + done, breakTextLength - done);
-      if (went <= 0 && errno != EINTR) break;
-      if (went > 0) done += static_cast<std::size_t>(went);
-    }
-  }
+  if (!shown) writeWhole(breakEcho);
+  writeWhole(breakLineEnd);
   _exit(255);
 }
 
@@ -120,9 +133,9 @@ void onStop(int) {
 
 }  // namespace
 
-void startBreakWatch(std::string_view shown) {
-  breakText = shown.data();
-  breakTextLength = shown.size();
+void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
+  breakEcho = echo;
+  breakLineEnd = lineEnd;
   // Nothing may land between saving the settings and the handlers that put
   // them back.
   sigset_t all, before;

@@ -10,7 +10,8 @@ namespace fdfcut {
 namespace {
 
 // What the handler must reach.
-std::string_view breakText;
+std::string_view breakEcho;
+std::string_view breakLineEnd;
 
 // The standard output may not take the ^C (a pipe that nobody reads): the
 // process ends a second after the key all the same.
@@ -37,8 +38,9 @@ BOOL WINAPI onBreak(DWORD event) {
 
 }  // namespace
 
-void startBreakWatch(std::string_view shown) {
-  breakText = shown;
+void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
+  breakEcho = echo;
+  breakLineEnd = lineEnd;
   // A program started with Ctrl-C ignored never hears of it: the handler is
   // not called, so the inherited ignore is kept.
   SetConsoleCtrlHandler(onBreak, TRUE);

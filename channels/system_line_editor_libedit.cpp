@@ -204,6 +204,11 @@ int editTypedLine(std::string& line) {
     line.clear();
     return 0;
   }
+  // The editor's mode for the time it does not edit shows control keys; the
+  // run's does not, since the break's handler shows ^C itself. Set at once,
+  // while the key still finds the settings the editor has just made.
+  el_wset(editor, EL_SETTY, L"setty", L"-x", L"-echoctl", nullptr);
+  resumeTerminal();
   el_wset(editor, EL_CLIENTDATA, &editing);
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_SIGNAL, 0);  // the break watch puts the terminal back itself
