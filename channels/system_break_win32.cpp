@@ -28,9 +28,11 @@ BOOL WINAPI onBreak(DWORD event) {
   HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;
   if (GetConsoleMode(keys, &mode)) FlushConsoleInputBuffer(keys);
+  // The console's own line editing never shows ^C.
   DWORD went;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), breakText.data(), static_cast<DWORD>(breakText.size()),
-            &went, nullptr);
+  for (std::string_view text : {breakEcho, breakLineEnd})
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &went,
+              nullptr);
   // Not ExitProcess: it would wait for the main thread's calls to finish.
   TerminateProcess(GetCurrentProcess(), 255);
   return TRUE;
