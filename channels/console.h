@@ -24,6 +24,10 @@ void startConsole();
 // pendingError as close does.
 void closeConsole();
 
+// Writes `lines` to the standard error, dropping what it will not take: a
+// warning is worth showing, never worth failing the run for.
+void showWarnings(std::string_view lines);
+
 // Clears the screen and homes the cursor when the standard output is a
 // terminal; writes nothing otherwise, so a piped transcript holds only the
 // dialogue. Leaves a number in pendingError as a console write does.

@@ -32,6 +32,10 @@ extern const int BAD_NAME_NUMBER;
 
 FileHandle standardInputHandle();
 FileHandle standardOutputHandle();
+FileHandle standardErrorHandle();
+
+// Whether something of that name exists; nothing is opened.
+bool fileExists(const std::string& name);
 
 // Makes refusals come back as numbers: a write to a closed pipe or past a
 // file-size limit must not end the process by a signal.

@@ -46,6 +46,12 @@ const int BAD_NAME_NUMBER = EINVAL;
 
 FileHandle standardInputHandle() { return STDIN_FILENO; }
 FileHandle standardOutputHandle() { return STDOUT_FILENO; }
+FileHandle standardErrorHandle() { return STDERR_FILENO; }
+
+bool fileExists(const std::string& name) {
+  struct stat about;
+  return lstat(name.c_str(), &about) == 0;
+}
 
 void startFileServices() {
   signal(SIGPIPE, SIG_IGN);

@@ -72,6 +72,15 @@ FileHandle standardOutputHandle() {
   return reinterpret_cast<FileHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+FileHandle standardErrorHandle() {
+  return reinterpret_cast<FileHandle>(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool fileExists(const std::string& name) {
+  std::vector<std::wstring> names = candidateNames(name);
+  return !names.empty() && GetFileAttributesW(names.front().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // No dialog box for a drive that is not ready: a refusal is a number.
 void startFileServices() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 

@@ -264,13 +264,18 @@ void writeLine(TextChannel& channel, std::string_view text) {
   endWrite(channel);
 }
 
-void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after) {
+void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after,
+                 CopyTap tap) {
   if (!readable(input) || !writable(output)) return;
+  auto copyOne = [&](char character) {
+    writeChar(output, character);
+    if (tap.see != nullptr) tap.see(tap.context, std::string_view(&character, 1));
+  };
   for (;;) {
     if (!byteWaiting(input)) {
       if (pendingError != 0) return;
       // What reads at the physical end yield, for the stop and what follows it.
-      for (std::size_t i = 0; i <= after; ++i) writeChar(output, END_OF_TEXT);
+      for (std::size_t i = 0; i <= after; ++i) copyOne(END_OF_TEXT);
       return;
     }
     const char* from = input.buffer.get() + input.position;
@@ -284,11 +289,13 @@ void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t
     // so that a piece reaches its file in one write.
     std::size_t followers = stop != nullptr ? std::min(after, count - span) : 0;
     input.position += span + followers;
-    appendSpan(output, std::string_view(from, span + followers));
+    std::string_view moved(from, span + followers);
+    appendSpan(output, moved);
     endWrite(output);
     if (pendingError != 0) return;
+    if (tap.see != nullptr) tap.see(tap.context, moved);
     if (stop != nullptr) {
-      for (std::size_t i = followers; i < after; ++i) writeChar(output, readChar(input));
+      for (std::size_t i = followers; i < after; ++i) copyOne(readChar(input));
       return;
     }
   }

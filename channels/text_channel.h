@@ -125,7 +125,13 @@ void writeLine(TextChannel& channel, std::string_view text = {});
 // time. Past the physical end of the input it copies END_OF_TEXT for every
 // byte missing, as readChar does. Leaves the numbers that readChar and
 // writeChar would leave.
-void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after);
+// `tap`, when given, is shown every byte copied, in order, a span at a time.
+struct CopyTap {
+  void (*see)(void* context, std::string_view bytes) = nullptr;
+  void* context = nullptr;
+};
+void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after,
+                 CopyTap tap = {});
 
 // Hands the buffered bytes of an Output channel to its file, releases the
 // handle (standard handles excepted) and sets the mode Closed. 103 if the

@@ -6,7 +6,9 @@
 
 #include "channels/console.h"
 #include "channels/run_end.h"
+#include "channels/system_file.h"
 #include "channels/text_channel.h"
+#include "conversion/cut_survey.h"
 #include "conversion/dialogue.h"
 #include "conversion/piece_extractor.h"
 
@@ -45,18 +47,27 @@ void runConversion() {
   }
 
   TextChannel output;
+  CutSurvey survey;
   // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
   for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
     bool ended = atEnd(input);
     checkIo();
     if (ended) break;
-    extractPiece(input, pieceNumber, output);
+    PieceShape shape;
+    extractPiece(input, pieceNumber, output, shape);
+    notePiece(survey, kindOf(shape));
   }
 
   writeLine(consoleOutput, CLOSING_MESSAGE);
   checkIo();
   close(input);
   checkIo();
+  // Pieces of an earlier cut are only looked for: they are other people's
+  // forms, and not this run's to touch.
+  std::uint32_t earlierLast = 0;
+  while (fileExists(pieceName(survey.pieces + earlierLast + 1))) ++earlierLast;
+  if (earlierLast > 0) earlierLast += survey.pieces;
+  showWarnings(cutWarnings(survey, earlierLast));
   endRun(0);
 }
 

@@ -28,4 +28,19 @@ inline constexpr std::string_view NOT_FOUND_MESSAGE =
 inline constexpr std::string_view CLOSING_MESSAGE =
     "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS";
 
+// What the cut made, on the standard error after the closing message; the
+// piece names and counts go between the parts.
+inline constexpr std::string_view WARNING = "ATTENTION : ";  // ends with a space
+inline constexpr std::string_view HOLDS_NO_FORM = " NE CONTIENT AUCUN FORMULAIRE";
+inline constexpr std::string_view HOLDS_PART_OF_A_FORM = " NE CONTIENT PAS UN FORMULAIRE ENTIER";
+inline constexpr std::string_view PERCENT_CUTS_A_FORM =
+    "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view NO_FDF_FORM_WARNING =
+    "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF";
+inline constexpr std::string_view AND_OTHERS_BEFORE = "ET ";              // ends with a space
+inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // begins with one
+inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";
+inline constexpr std::string_view THROUGH = " A ";
+inline constexpr std::string_view COME_FROM_BEFORE = " VIENNENT D UN DECOUPAGE PRECEDENT";
+
 }  // namespace fdfcut

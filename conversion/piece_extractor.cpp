@@ -8,12 +8,17 @@ namespace fdfcut {
 
 namespace {
 
-char copyChar(TextChannel& input, TextChannel& output) {
+char copyChar(TextChannel& input, TextChannel& output, PieceShape& shape) {
   char character = readChar(input);
   checkIo();
   writeChar(output, character);
   checkIo();
+  seeBytes(shape, std::string_view(&character, 1));
   return character;
+}
+
+void seeSpan(void* shape, std::string_view bytes) {
+  seeBytes(*static_cast<PieceShape*>(shape), bytes);
 }
 
 }  // namespace
@@ -22,20 +27,21 @@ std::string pieceName(std::uint32_t pieceNumber) {
   return "pdf" + std::to_string(pieceNumber) + ".fdf";
 }
 
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output) {
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
+                  PieceShape& shape) {
   bind(output, pieceName(pieceNumber));
   createForWriting(output, input);
   checkIo();
   char current = 0;
-  for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input, output);
+  for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input, output, shape);
   // Only the last byte copied is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
   if (current != PIECE_END_MARK && current != END_OF_TEXT) {
     // The scan and the tail together, so a piece goes to its file in one write.
-    copyThrough(input, output, PIECE_END_MARK, PIECE_TAIL_LENGTH);
+    copyThrough(input, output, PIECE_END_MARK, PIECE_TAIL_LENGTH, {seeSpan, &shape});
     checkIo();
   } else {
-    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input, output);
+    for (int i = 0; i < PIECE_TAIL_LENGTH; ++i) copyChar(input, output, shape);
   }
   close(output);
   checkIo();

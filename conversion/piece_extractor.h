@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channels/text_channel.h"
+#include "conversion/cut_survey.h"
 
 namespace fdfcut {
 
@@ -23,8 +24,9 @@ std::string pieceName(std::uint32_t pieceNumber);
 // stands right after the last byte copied. Reads past the physical end copy
 // END_OF_TEXT, so every piece has at least 24 bytes. Any failed read, create,
 // write or close ends the run through checkIo. `output` serves every piece
-// in turn, so its buffer is made once.
+// in turn, so its buffer is made once. `shape` sees every byte copied.
 // REQUIRES: input is open for reading and not at its end; output is not open.
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output);
+void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
+                  PieceShape& shape);
 
 }  // namespace fdfcut

@@ -18,15 +18,21 @@ class PieceExtractorTest : public testing::Test {
   ScopedTempDir dir_;
 };
 
-// Cuts the whole input the way the run does and reads the pieces back.
-std::vector<std::string> cutAll(const std::string& content) {
+// Cuts the whole input the way the run does and reads the pieces back,
+// with the kind the cut found for each.
+std::vector<std::string> cutAll(const std::string& content,
+                                std::vector<PieceKind>* kinds = nullptr) {
   TextChannel output;
   writeFile("in.txt", content);
   TextChannel input;
   bind(input, "in.txt");
   openForReading(input);
   std::uint32_t pieceNumber = 1;
-  while (!atEnd(input)) extractPiece(input, pieceNumber++, output);
+  while (!atEnd(input)) {
+    PieceShape shape;
+    extractPiece(input, pieceNumber++, output, shape);
+    if (kinds != nullptr) kinds->push_back(kindOf(shape));
+  }
   close(input);
   std::vector<std::string> pieces;
   for (std::uint32_t n = 1; n < pieceNumber; ++n) pieces.push_back(readFile(pieceName(n)));
@@ -108,22 +114,26 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
   std::mt19937 random(2026);
   for (std::size_t length : lengths) {
     for (int variant = 0; variant < (length <= 26 ? 12 : 3); ++variant) {
-      // %, 0x1A, CR and LF are frequent near the start, the end and every
-      // buffer boundary, where the cut can go wrong, and rare elsewhere.
+      // %, 0x1A, CR, LF and the markers' letters are frequent near the
+      // start, the end and every buffer boundary, where the cut can go
+      // wrong, and rare elsewhere.
       std::string content(length, '\0');
       for (std::size_t i = 0; i < length; ++i) {
         std::size_t fromBoundary = std::min({i % B, B - i % B, i, length - i});
         unsigned specialOneIn = fromBoundary <= 40 ? 3 : 100000;
-        const char special[] = {'%', END_OF_TEXT, '\r', '\n'};
+        const char special[] = {'%', END_OF_TEXT, '\r', '\n', 'F', 'D', '-', 'E', 'O'};
         char plain = static_cast<char>(random() % 256);
         if (plain == '%' || plain == END_OF_TEXT) plain = 'x';
-        content[i] = random() % specialOneIn == 0 ? special[random() % 4] : plain;
+        content[i] = random() % specialOneIn == 0 ? special[random() % std::size(special)] : plain;
       }
       SCOPED_TRACE(testing::Message() << "length " << length << ", variant " << variant);
       std::vector<std::string> reference = cutByteByByte(content);
       ASSERT_EQ(takeError(), 0);
-      ASSERT_EQ(cutAll(content), reference);
+      std::vector<PieceKind> kinds;
+      ASSERT_EQ(cutAll(content, &kinds), reference);
       ASSERT_EQ(takeError(), 0);
+      for (std::size_t n = 0; n < reference.size(); ++n)
+        ASSERT_EQ(kinds[n], referenceKind(reference[n])) << "piece " << n + 1;
     }
   }
 }

@@ -2,7 +2,8 @@
 // extraction, and checks the property that defines the cut. Joined, the
 // pieces are the input up to where the cut stopped, followed only by 0x1A
 // bytes read past the physical end; the cut stops at the physical end or
-// right before a 0x1A; every piece has at least 24 bytes.
+// right before a 0x1A; every piece has at least 24 bytes; the kind that the
+// cut finds for a piece is the one its bytes make it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "channels/run_end.h"
 #include "channels/text_channel.h"
 #include "conversion/piece_extractor.h"
+#include "tests/test_support.h"
 
 using namespace fdfcut;
 
@@ -74,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextChannel output;
   std::string joined;
   for (std::uint32_t number = 1; !atEnd(channel); ++number) {
-    extractPiece(channel, number, output);
+    PieceShape shape;
+    extractPiece(channel, number, output, shape);
     std::string name = pieceName(number);
     std::string piece = slurp(name.c_str());
     require(piece.size() >= 24, "every piece has at least 24 bytes");
+    require(kindOf(shape) == referenceKind(piece), "the piece's kind is what its bytes make it");
     joined += piece;
     unlink(name.c_str());
   }

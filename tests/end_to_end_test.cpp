@@ -3,7 +3,9 @@
 // that nothing else appears, and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,9 @@ struct RunCase {
   std::string typed;  // the whole of standard input
   int status;
   std::string transcript;
-  std::vector<std::string> pieces;  // pdf1.fdf, pdf2.fdf, ...
+  std::vector<std::string> pieces;      // pdf1.fdf, pdf2.fdf, ...
+  std::optional<std::string> errors{};  // the whole standard error, where it is checked
+  bool closeStderr = false;
 };
 
 // Runs one case in a directory of its own and checks all that it leaves.
@@ -31,14 +35,25 @@ void expectRun(const RunCase& row) {
   SCOPED_TRACE(row.why);
   ScopedTempDir dir;
   for (const auto& [name, bytes] : row.files) writeFile(name, bytes);
-  RunOutcome outcome = runProgram(dir.path(), row.typed);
+  RunOutcome outcome =
+      runProgram(dir.path(), RunSetup{.typed = row.typed, .closeStderr = row.closeStderr});
   EXPECT_EQ(outcome.status, row.status);
   EXPECT_EQ(outcome.transcript, row.transcript);
+  if (row.errors) {
+    EXPECT_EQ(outcome.errors, *row.errors);
+  }
   std::vector<std::string> expectedEntries;
   for (const auto& [name, bytes] : row.files) expectedEntries.push_back(name);
   for (std::size_t n = 1; n <= row.pieces.size(); ++n) {
     EXPECT_EQ(readFile(expectedPieceName(n)), row.pieces[n - 1]) << expectedPieceName(n);
     expectedEntries.push_back(expectedPieceName(n));
+  }
+  // What the cut does not make, it leaves as it was.
+  for (const auto& [name, bytes] : row.files) {
+    if (std::find(expectedEntries.end() - static_cast<long>(row.pieces.size()),
+                  expectedEntries.end(), name) == expectedEntries.end()) {
+      EXPECT_EQ(readFile(name), bytes) << name;
+    }
   }
   std::sort(expectedEntries.begin(), expectedEntries.end());
   expectedEntries.erase(std::unique(expectedEntries.begin(), expectedEntries.end()),
@@ -145,6 +160,104 @@ TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
        0,
        WELCOME + CLOSING,
        {}},
+  };
+  for (const RunCase& row : cases) expectRun(row);
+}
+
+// After the closing message, the standard error says what the cut made:
+// pieces that hold no form, or part of one, and pieces of an earlier cut.
+// The standard output and the status stay as they are.
+TEST_F(EndToEndTest, TellsWhatTheCutMade) {
+  const std::string one = document("Dupont");
+  const std::string two = document("Durand");
+  const std::string three = document("Martin");
+  const std::string remise = document(
+      "Remise de 10 % accord\xC3\xA9"
+      "e");
+  const std::size_t half = remise.find(" % ") + 2 + 4;
+  auto warn = [](int n, const char* says) {
+    return "ATTENTION : pdf" + std::to_string(n) + ".fdf " + says + "\r\n";
+  };
+  const char* const NO_FORM = "NE CONTIENT AUCUN FORMULAIRE";
+  const char* const PART = "NE CONTIENT PAS UN FORMULAIRE ENTIER";
+  const std::string HINT = "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX\r\n";
+  const std::string NOTHING = "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF\r\n";
+  const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+  std::string broken;  // pieces that begin as no form does
+  std::vector<std::string> brokenPieces = {one};
+  for (int n = 1; n <= 12; ++n) {
+    std::string piece = "ligne " + std::to_string(n);
+    piece += std::string(19 - piece.size(), '.') + "%EOF\n";
+    broken += piece;
+    brokenPieces.push_back(piece);
+  }
+  std::string tenNamed;
+  for (int n = 2; n <= 11; ++n) tenNamed += warn(n, PART);
+  const Files before = {{"FORMS.TXT", one + "\r\n" + two},
+                        {"pdf1.fdf", "old 1"},
+                        {"pdf2.fdf", "old 2"},
+                        {"pdf3.fdf", "old 3"},
+                        {"pdf4.fdf", "old 4"},
+                        {"pdf5.fdf", "old 5"}};
+  const RunCase cases[] = {
+      {"three whole forms, no line end at the end",
+       {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two, "\r\n" + three},
+       ""},
+      {"a CR LF after each form: the last piece holds none",
+       {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three + "\r\n"}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two, "\r\n" + three, pad("\r\n")},
+       warn(4, NO_FORM)},
+      {"a percent sign in a value cuts the second form in two",
+       {{"FORMS.TXT", one + "\r\n" + remise + "\r\n" + three + "\r\n"}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + remise.substr(0, half), remise.substr(half), "\r\n" + three, pad("\r\n")},
+       warn(2, PART) + warn(3, PART) + warn(5, NO_FORM) + HINT},
+      {"a few bytes of a PDF",
+       {{"FORMS.TXT", pdf}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {pdf.substr(0, pdf.size() - 1), pad("\n")},
+       NOTHING},
+      {"an empty file", {{"FORMS.TXT", ""}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, {}, NOTHING},
+      {"twelve pieces that are not whole: ten are named",
+       {{"FORMS.TXT", one + broken}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       brokenPieces,
+       tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT},
+      {"two forms where five pieces were: three are left from before",
+       before,
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two},
+       "ATTENTION : pdf3.fdf A pdf5.fdf VIENNENT D UN DECOUPAGE PRECEDENT\r\n"},
+      {"two forms where three pieces were: one is left from before",
+       {{"FORMS.TXT", one + "\r\n" + two}, {"pdf3.fdf", "old 3"}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two},
+       "ATTENTION : pdf3.fdf VIENT D UN DECOUPAGE PRECEDENT\r\n"},
+      {"standard error closed: the same pieces and status",
+       {{"FORMS.TXT", one + "\r\n" + two + "\r\n"}},
+       "FORMS.TXT\n",
+       0,
+       WELCOME + CLOSING,
+       {one, "\r\n" + two, pad("\r\n")},
+       "",
+       true},
   };
   for (const RunCase& row : cases) expectRun(row);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/cut_survey.h"
+
 // The screen as the user must see it, spelled out here rather than taken
 // from the program, so that a typo in the program's texts fails.
 inline const std::string QUESTION_SCREEN =
@@ -59,6 +61,16 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 // program's own code on purpose).
 std::string expectedPieceName(std::size_t number);
 
+// The kind of a piece read off all its bytes at once: the reference that
+// the cut, which sees a piece in spans as it copies them, must match.
+inline fdfcut::PieceKind referenceKind(const std::string& piece) {
+  if (piece.find_first_not_of("\r\n \t\x1A") == std::string::npos) return fdfcut::PieceKind::NoForm;
+  std::size_t lead = piece.find_first_not_of("\r\n \t");
+  bool opens = piece.compare(lead, 5, "%FDF-") == 0;
+  bool closes = piece.size() >= 5 && piece.compare(piece.size() - 5, 5, "%%EOF") == 0;
+  return opens && closes ? fdfcut::PieceKind::WholeForm : fdfcut::PieceKind::PartOfAForm;
+}
+
 // Whether the transcript written so far ends the question: the program
 // then waits for the typed line.
 bool showsQuestion(const std::filesystem::path& transcriptPath);
@@ -66,6 +78,7 @@ bool showsQuestion(const std::filesystem::path& transcriptPath);
 struct RunOutcome {
   int status = -1;                // exit status, 128 + signal number, or HUNG
   std::string transcript;         // every byte written to standard output
+  std::string errors;             // every byte written to standard error
   double secondsAfterBreak = -1;  // from the break key to the end, when it was sent
   double seconds = -1;            // from the start to the end
 };
@@ -82,6 +95,7 @@ struct RunSetup {
   const char* stdoutPath = nullptr;  // standard output goes there, uncaptured
   bool closeStdin = false;
   bool closeStdout = false;
+  bool closeStderr = false;
   // The break key this long after the question shows; -1 for none. Standard
   // input stays open until the break, so the program may wait on it.
   int breakAfterMs = -1;

@@ -71,8 +71,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   // directory holds only what the program made.
   std::string outPattern = (fs::temp_directory_path() / "fdfcut-out-XXXXXX").string();
   int out = mkstemp(outPattern.data());
+  std::string errPattern = (fs::temp_directory_path() / "fdfcut-err-XXXXXX").string();
+  int err = mkstemp(errPattern.data());
   int input[2];
-  if (out < 0 || pipe(input) != 0) std::abort();
+  if (out < 0 || err < 0 || pipe(input) != 0) std::abort();
   // A pipe filled up to the brim, whose reader holds it and reads nothing.
   int full[2] = {-1, -1};
   if (setup.fullStdout) {
@@ -91,6 +93,8 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
       dup2(redirected, out);
     }
     dup2(setup.fullStdout ? full[1] : out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    ::close(err);
     if (setup.nonBlockingStdin) fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
     for (const std::string& variable : setup.environment) putenv(strdup(variable.c_str()));
     ::close(input[0]);
@@ -98,6 +102,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     ::close(out);
     if (setup.closeStdin) ::close(STDIN_FILENO);
     if (setup.closeStdout) ::close(STDOUT_FILENO);
+    if (setup.closeStderr) ::close(STDERR_FILENO);
     if (setup.fileSizeLimit >= 0) {
       rlimit limit = {static_cast<rlim_t>(setup.fileSizeLimit),
                       static_cast<rlim_t>(setup.fileSizeLimit)};
@@ -145,7 +150,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
   if (setup.fullStdout) ::close(full[0]);
   outcome.transcript = readFile(outPattern);
+  outcome.errors = readFile(errPattern);
   ::close(out);
+  ::close(err);
   unlink(outPattern.c_str());
+  unlink(errPattern.c_str());
   return outcome;
 }

@@ -92,8 +92,14 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   HANDLE out = CreateFileW(transcriptPath.wstring().c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  fs::path errorsPath = transcriptPath.string() + "-err";
+  HANDLE err = CreateFileW(errorsPath.wstring().c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE inputRead, inputWrite;
-  if (out == INVALID_HANDLE_VALUE || !CreatePipe(&inputRead, &inputWrite, nullptr, 0)) std::abort();
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ||
+      !CreatePipe(&inputRead, &inputWrite, nullptr, 0))
+    std::abort();
   HANDLE childOut = out;
   if (setup.stdoutPath != nullptr) {
     childOut = CreateFileA(setup.stdoutPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -106,7 +112,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = setup.closeStdin ? nullptr : inheritable(inputRead);
   startup.hStdOutput = setup.closeStdout ? nullptr : inheritable(childOut);
-  startup.hStdError = inheritable(out);
+  startup.hStdError = setup.closeStderr ? nullptr : inheritable(err);
   std::wstring program = fs::path(FDFCUT_PROGRAM).wstring();
   std::wstring commandLine = L"\"" + program + L"\"";
   PROCESS_INFORMATION child;
@@ -172,7 +178,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     outcome.secondsAfterBreak = std::chrono::duration<double>(Clock::now() - broken).count();
   CloseHandle(child.hProcess);
   CloseHandle(out);
+  CloseHandle(err);
   outcome.transcript = readFile(transcriptPath);
+  outcome.errors = readFile(errorsPath);
   fs::remove(transcriptPath);
+  fs::remove(errorsPath);
   return outcome;
 }
