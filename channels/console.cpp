@@ -22,11 +22,13 @@ void clearScreen() {
   if (int number = clearTerminalScreen(); number != 0) noteError(number);
 }
 
-void showWarnings(std::string_view lines) {
+void showOnStandardError(std::string_view lines) {
   if (lines.empty()) return;
   std::size_t written;
   writeAll(standardErrorHandle(), lines.data(), lines.size(), nullptr, 0, written);
 }
+
+void holdConsoleWindow() { holdOwnWindow(CLOSE_WINDOW_PROMPT); }
 
 void closeConsole() {
   if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);

@@ -41,11 +41,13 @@ void failRun(int number, CallSite where) {
   std::string report = failureReport(number, where);
   std::size_t written;
   writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
+  holdConsoleWindow();
   std::exit(number);
 }
 
 void endRun(int status) {
   closeConsole();
+  holdConsoleWindow();
   std::exit(status);
 }
 

@@ -3,6 +3,8 @@
 // this header, picked by the build.
 #pragma once
 
+#include <string_view>
+
 namespace fdfcut {
 
 bool standardOutputIsTerminal();
@@ -11,5 +13,10 @@ bool standardOutputIsTerminal();
 // Yields 0 or the host's error number.
 // REQUIRES: standard output is a terminal.
 int clearTerminalScreen();
+
+// Where the program has a console window of its own, which closes as it
+// ends (started from Explorer, by a double-click or a dropped file), shows
+// `prompt` there and waits for a key; does nothing otherwise.
+void holdOwnWindow(std::string_view prompt);
 
 }  // namespace fdfcut

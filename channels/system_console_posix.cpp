@@ -16,4 +16,7 @@ int clearTerminalScreen() {
   return writeAll(standardOutputHandle(), CLEAR, std::strlen(CLEAR), nullptr, 0, written);
 }
 
+// A terminal outlives the program.
+void holdOwnWindow(std::string_view) {}
+
 }  // namespace fdfcut

@@ -24,4 +24,30 @@ int clearTerminalScreen() {
   return 0;
 }
 
+void holdOwnWindow(std::string_view prompt) {
+  // Only this process on its console: nobody started it from a shell.
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (screen != INVALID_HANDLE_VALUE) {
+    DWORD done;
+    WriteFile(screen, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr);
+  }
+  if (keys != INVALID_HANDLE_VALUE) {
+    // Keys typed before the prompt showed do not close the window.
+    FlushConsoleInputBuffer(keys);
+    for (;;) {
+      INPUT_RECORD event;
+      DWORD got;
+      if (!ReadConsoleInputW(keys, &event, 1, &got)) break;
+      if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) break;
+    }
+  }
+  if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  if (keys != INVALID_HANDLE_VALUE) CloseHandle(keys);
+}
+
 }  // namespace fdfcut

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace fdfcut {
 
@@ -36,6 +37,13 @@ FileHandle standardErrorHandle();
 
 // Whether something of that name exists; nothing is opened.
 bool fileExists(const std::string& name);
+
+// How many of the leading bytes of `path` name its folder, separator
+// included: 0 for a bare name.
+std::size_t folderPartLength(std::string_view path);
+
+// Makes `folder` the current directory.
+int changeDirectory(const std::string& folder);
 
 // Makes refusals come back as numbers: a write to a closed pipe or past a
 // file-size limit must not end the process by a signal.

@@ -53,6 +53,13 @@ bool fileExists(const std::string& name) {
   return lstat(name.c_str(), &about) == 0;
 }
 
+std::size_t folderPartLength(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+int changeDirectory(const std::string& folder) { return chdir(folder.c_str()) == 0 ? 0 : errno; }
+
 void startFileServices() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

@@ -81,6 +81,22 @@ bool fileExists(const std::string& name) {
   return !names.empty() && GetFileAttributesW(names.front().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Either slash, and a drive's colon (C:FORMS.TXT is FORMS.TXT in C:'s
+// current folder).
+std::size_t folderPartLength(std::string_view path) {
+  std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+int changeDirectory(const std::string& folder) {
+  int number = ERROR_NO_UNICODE_TRANSLATION;
+  for (const std::wstring& wide : candidateNames(folder)) {
+    if (SetCurrentDirectoryW(wide.c_str())) return 0;
+    if (number == ERROR_NO_UNICODE_TRANSLATION) number = static_cast<int>(GetLastError());
+  }
+  return number;
+}
+
 // No dialog box for a drive that is not ready: a refusal is a number.
 void startFileServices() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 

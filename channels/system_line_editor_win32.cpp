@@ -45,7 +45,7 @@ std::vector<std::wstring> matchesOf(const std::wstring& typed) {
   std::wstring folder = separator == std::wstring::npos ? L"" : typed.substr(0, separator + 1);
   std::vector<std::wstring> matches;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW((typed + L"*").c_str(), FindExInfoBasic, &found,
+  HANDLE search = FindFirstFileExW((typed + L"*").c_str(), FindExInfoStandard, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return matches;
   do {

@@ -2,10 +2,12 @@
 #include "conversion/conversion_run.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "channels/console.h"
 #include "channels/run_end.h"
+#include "channels/system_arguments.h"
 #include "channels/system_file.h"
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
@@ -20,20 +22,54 @@ namespace {
 inline constexpr std::size_t INPUT_NAME_LIMIT = 255;
 static_assert(TYPED_LINE_LIMIT <= INPUT_NAME_LIMIT);
 
+[[noreturn]] void tell(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) {
+    writeLine(consoleOutput, line);
+    checkIo();
+  }
+  endRun(0);
+}
+
 }  // namespace
 
-void runConversion() {
+void runConversion(const std::vector<std::string>& arguments) {
   startConsole();
+  if (arguments.size() > 1) {
+    showOnStandardError(std::string(ONE_NAME_ONLY) + "\r\n");
+    endRun(1);
+  }
+  if (arguments.size() == 1 && (arguments[0] == "--help" || isHostHelpSwitch(arguments[0])))
+    tell(HELP_LINES);
+  if (arguments.size() == 1 && arguments[0] == "--version") tell(VERSION_LINES);
+
   clearScreen();
   checkIo();
   for (std::string_view line : WELCOME_LINES) {
     writeLine(consoleOutput, line);
     checkIo();
   }
-  std::string inputName = readLine(consoleInput, INPUT_NAME_LIMIT);
-  checkIo();
+  std::string inputName;
+  bool elsewhere = false;  // the name given is in a folder that will not be entered
+  if (arguments.empty()) {
+    inputName = readLine(consoleInput, INPUT_NAME_LIMIT);
+    checkIo();
+  } else {
+    // As if typed, and as if typed in the file's own folder, so that the
+    // pieces go beside the export they come from.
+    const std::string& given = arguments[0];
+    writeLine(consoleOutput, given);
+    checkIo();
+    std::size_t folder = folderPartLength(given);
+    inputName = given.substr(folder);
+    elsewhere = folder > 0 && (inputName.empty() || changeDirectory(given.substr(0, folder)) != 0);
+  }
   writeLine(consoleOutput, OUTPUT_NAMES_LINE);
   checkIo();
+  if (elsewhere) {
+    writeLine(consoleOutput, NOT_FOUND_MESSAGE);
+    checkIo();
+    endRun(1);
+  }
 
   TextChannel input;
   bind(input, inputName);
@@ -67,7 +103,7 @@ void runConversion() {
   std::uint32_t earlierLast = 0;
   while (fileExists(pieceName(survey.pieces + earlierLast + 1))) ++earlierLast;
   if (earlierLast > 0) earlierLast += survey.pieces;
-  showWarnings(cutWarnings(survey, earlierLast));
+  showOnStandardError(cutWarnings(survey, earlierLast));
   endRun(0);
 }
 

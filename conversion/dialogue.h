@@ -28,6 +28,26 @@ inline constexpr std::string_view NOT_FOUND_MESSAGE =
 inline constexpr std::string_view CLOSING_MESSAGE =
     "VOILA. IL N Y A PLUS QU A IMPRIMER LES FICHIERS";
 
+// More than one argument, on the standard error.
+inline constexpr std::string_view ONE_NAME_ONLY = "DONNEZ UN SEUL NOM DE FICHIER";
+
+// fdfcut --help (and /? on Windows).
+inline constexpr std::string_view HELP_LINES[] = {
+    "FDFCUT COUPE UN FICHIER TXT DE FORMULAIRES FDF EN pdf1.fdf, pdf2.fdf, ...",
+    "",
+    "  fdfcut            DEMANDE LE NOM DU FICHIER, QUI EST DANS LE DOSSIER COURANT",
+    "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)",
+    "  fdfcut --version  DONNE LA VERSION",
+    "",
+    "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.",
+    "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE",
+    "ENTIER ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.",
+    "MANUEL : man fdfcut (WINDOWS : LISEZMOI.TXT ET fdfcut.txt)",
+};
+
+// fdfcut --version.
+inline constexpr std::string_view VERSION_LINES[] = {"fdfcut " FDFCUT_VERSION};
+
 // What the cut made, on the standard error after the closing message; the
 // piece names and counts go between the parts.
 inline constexpr std::string_view WARNING = "ATTENTION : ";  // ends with a space

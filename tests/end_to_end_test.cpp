@@ -262,6 +262,70 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
   for (const RunCase& row : cases) expectRun(row);
 }
 
+// One argument answers the question, and the pieces go beside the file it
+// names; --help and --version tell and touch nothing; more arguments are
+// refused.
+TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
+  const std::string one = document("Dupont");
+  const std::string two = document("Durand");
+  const std::string help =
+      "FDFCUT COUPE UN FICHIER TXT DE FORMULAIRES FDF EN pdf1.fdf, pdf2.fdf, ...\r\n"
+      "\r\n"
+      "  fdfcut            DEMANDE LE NOM DU FICHIER, QUI EST DANS LE DOSSIER COURANT\r\n"
+      "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)\r\n"
+      "  fdfcut --version  DONNE LA VERSION\r\n"
+      "\r\n"
+      "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.\r\n"
+      "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE\r\n"
+      "ENTIER ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.\r\n"
+      "MANUEL : man fdfcut (WINDOWS : LISEZMOI.TXT ET fdfcut.txt)\r\n";
+  struct ArgumentsCase {
+    const char* why;
+    std::vector<std::string> arguments;
+    int status;
+    std::string transcript;
+    std::string errors;
+    std::vector<std::string> inSub;  // pieces made in sub/
+  };
+  std::vector<ArgumentsCase> cases = {
+      {"a file in a folder: the pieces go beside it",
+       {"sub/FORMS.TXT"},
+       0,
+       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
+           CLOSING,
+       "",
+       {one, "\r\n" + two}},
+      {"a folder that is not there",
+       {"nowhere/FORMS.TXT"},
+       1,
+       QUESTION_SCREEN + "nowhere/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
+           NOT_FOUND,
+       "",
+       {}},
+      {"two names", {"sub/FORMS.TXT", "sub/FORMS.TXT"}, 1, "", "DONNEZ UN SEUL NOM DE FICHIER\r\n", {}},
+      {"--help", {"--help"}, 0, help, "", {}},
+      {"--version", {"--version"}, 0, "fdfcut " FDFCUT_VERSION "\r\n", "", {}},
+  };
+  if (HOST.helpSwitch != nullptr) cases.push_back({HOST.helpSwitch, {HOST.helpSwitch}, 0, help, "", {}});
+  for (const ArgumentsCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    ScopedTempDir dir;
+    fs::create_directory("sub");
+    writeFile("sub/FORMS.TXT", one + "\r\n" + two);
+    RunOutcome outcome = runProgram(dir.path(), RunSetup{.arguments = row.arguments});
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.transcript, row.transcript);
+    EXPECT_EQ(outcome.errors, row.errors);
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"sub"});
+    std::vector<std::string> expected = {"FORMS.TXT"};
+    for (std::size_t n = 1; n <= row.inSub.size(); ++n) {
+      EXPECT_EQ(readFile("sub/" + expectedPieceName(n)), row.inSub[n - 1]);
+      expected.push_back(expectedPieceName(n));
+    }
+    EXPECT_EQ(entriesOf("sub"), expected);
+  }
+}
+
 // With an 8-bit count, piece 256 would be written over pdf1.fdf.
 TEST_F(EndToEndTest, PiecesPast255KeepCounting) {
   std::string input;

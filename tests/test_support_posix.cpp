@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -56,6 +57,7 @@ const HostFacts HOST = {
     .nonBlockingPipes = true,
     .codePages = false,
     .breakShim = FDFCUT_BREAK_SHIM,
+    .helpSwitch = nullptr,
     .fileSizeLimits = true,
     .symlinks = true,
     .caseSensitiveNames = true,
@@ -110,7 +112,11 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     }
     if (setup.ignoreBreak) signal(SIGINT, SIG_IGN);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(FDFCUT_PROGRAM, "fdfcut", static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>("fdfcut")};
+    for (const std::string& argument : setup.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(FDFCUT_PROGRAM, argv.data());
     _exit(127);
   }
   ::close(input[0]);

@@ -64,6 +64,7 @@ const HostFacts HOST = {
     .nonBlockingPipes = false,
     .codePages = true,
     .breakShim = nullptr,
+    .helpSwitch = "/?",
     .fileSizeLimits = false,
     .symlinks = false,
     .caseSensitiveNames = false,
@@ -114,7 +115,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   startup.hStdOutput = setup.closeStdout ? nullptr : inheritable(childOut);
   startup.hStdError = setup.closeStderr ? nullptr : inheritable(err);
   std::wstring program = fs::path(FDFCUT_PROGRAM).wstring();
+  // Arguments in quotes; the tests' own have no quote or trailing backslash.
   std::wstring commandLine = L"\"" + program + L"\"";
+  for (const std::string& argument : setup.arguments)
+    commandLine += L" \"" + fs::path(argument).wstring() + L"\"";
   PROCESS_INFORMATION child;
   // The ignore that a child inherits, as from a parent started with Ctrl-C
   // ignored.

@@ -132,6 +132,39 @@ case $row in
     done
     [ ! -e "$work/run/pdf4.fdf" ] || fail "pdf4.fdf should not exist"
     ;;
+  dropped-file-pauses)
+    # What Explorer does with a file dropped on fdfcut.exe: a console of the
+    # program's own, and the file's full path as the argument. The pieces go
+    # beside it, and the window waits for a key before it closes.
+    mkdir "$work/run/export"
+    awk 'BEGIN { for (i = 0; i < 2; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
+      >"$work/run/export/EXPORT.TXT"
+    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
+    start "'$wine' '$program' '$dropped'"
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 60 || fail "no key line"
+    screen | grep -qF "VOILA" || fail "no closing line before the key line"
+    sleep 1
+    screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
+    tmux -S "$socket" send-keys -t "$session" -l "x"
+    await "STATUS=" 5 || fail "a key did not close the window"
+    screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
+      fail "the pieces are not beside the export"
+    ;;
+  shell-does-not-pause)
+    # Started from cmd, in a console that stays open: no key line.
+    cp "$program" "$work/run/fdfcut.exe"
+    start "'$wine' cmd"
+    await ">" 60 || fail "no cmd prompt"
+    tmux -S "$socket" send-keys -t "$session" -l "fdfcut.exe ABSENT.TXT"
+    tmux -S "$socket" send-keys -t "$session" Enter
+    await "FICHIER NON TROUVE" 60 || fail "no not-found message"
+    tmux -S "$socket" send-keys -t "$session" -l "echo STATUS=%ERRORLEVEL%"
+    tmux -S "$socket" send-keys -t "$session" Enter
+    await "STATUS=" 10 || fail "the program did not end"
+    screen | grep -q "^STATUS=1" || fail "the status is not 1"
+    screen | grep -qF "APPUYEZ" && fail "a key line from a shell"
+    ;;
   *)
     echo "no such row: $row"
     exit 2

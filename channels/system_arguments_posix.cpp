@@ -1,0 +1,12 @@
+// The arguments on POSIX hosts: the bytes the shell passed.
+#include "channels/system_arguments.h"
+
+namespace fdfcut {
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool isHostHelpSwitch(std::string_view) { return false; }
+
+}  // namespace fdfcut
