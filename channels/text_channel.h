@@ -18,7 +18,11 @@ inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is boun
 // File channels: reads of 1 MiB keep the system calls of a large cut rare
 // (measured against 64 and 256 KiB), and only what a run uses of it becomes
 // resident.
+#ifdef FDFCUT_CHANNEL_BUFFER_SIZE
+inline constexpr std::size_t CHANNEL_BUFFER_SIZE = FDFCUT_CHANNEL_BUFFER_SIZE;  // the fuzz build's
+#else
 inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
+#endif
 // A span of at least this many bytes goes to the file from where it lies:
 // copying it into the output buffer first cost more than the extra request
 // (measured: 16 KiB forms took 1.25x the minimal time with 16 KiB, 1.08x
