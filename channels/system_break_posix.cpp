@@ -76,20 +76,24 @@ void onBreak(int) {
   _exit(255);
 }
 
-// SIGTERM, SIGHUP, SIGQUIT: the terminal as found, then the signal's own
-// end, so the parent sees the status it would have seen.
-void onEnd(int number) {
-  restoreAll();
+// The signal's default action, from inside its handler, where it is
+// blocked.
+void raiseAsDefault(int number) {
   signal(number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(number);
-  _exit(128 + number);  // not reached: the default action ends the process
 }
 
-void onStop(int);
+// SIGTERM, SIGHUP, SIGQUIT: the terminal as found, then the signal's own
+// end, so the parent sees the status it would have seen.
+void onEnd(int number) {
+  restoreAll();
+  raiseAsDefault(number);
+  _exit(128 + number);  // not reached: the default action ends the process
+}
 
 // Yields false, and leaves the signal alone, where it was inherited ignored.
 bool install(int number, void (*handler)(int), int flags) {
@@ -117,12 +121,11 @@ void onStop(int) {
     had[i] = terminals[i].found && tcgetattr(terminals[i].descriptor, &current[i]) == 0;
   }
   restoreAll();
-  signal(SIGTSTP, SIG_DFL);
+  raiseAsDefault(SIGTSTP);  // stops here until SIGCONT
+  // Blocked again until the handler is back, as on the way in.
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &only, nullptr);
   install(SIGTSTP, onStop, SA_RESTART);
   for (int i = 0; i < 2; ++i)

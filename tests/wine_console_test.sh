@@ -36,6 +36,16 @@ start() {
   tmux -S "$socket" new-session -d -s "$session" -x 200 -y 50 \
     "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
 }
+# The program in a console of its own, once it asks its question.
+start_program() {
+  start "'$wine' '$program'"
+  await "$question" 60 || fail "no question"
+}
+type_keys() { tmux -S "$socket" send-keys -t "$session" -l "$1"; }
+type_line() {
+  type_keys "$1"
+  tmux -S "$socket" send-keys -t "$session" Enter
+}
 # The break key, then its end within 2 s: status 255 and one ^C.
 break_and_expect_end() {
   local before=$(date +%s.%N)
@@ -53,9 +63,8 @@ mkdir "$work/run"
 question="(FORMAT 8 LETTRES.TXT) :"
 case $row in
   break-at-prompt)
-    start "'$wine' '$program'"
-    await "$question" 60 || fail "no question"
-    tmux -S "$socket" send-keys -t "$session" -l "FORMS"
+    start_program
+    type_keys "FORMS"
     sleep 0.5
     break_and_expect_end
     ;;
@@ -63,10 +72,8 @@ case $row in
     # Enough small forms that the cut takes seconds under Wine.
     awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }' \
       >"$work/run/FORMS.TXT"
-    start "'$wine' '$program'"
-    await "$question" 60 || fail "no question"
-    tmux -S "$socket" send-keys -t "$session" -l "FORMS.TXT"
-    tmux -S "$socket" send-keys -t "$session" Enter
+    start_program
+    type_line "FORMS.TXT"
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
     sleep 1
     break_and_expect_end
@@ -76,10 +83,8 @@ case $row in
   break-on-uncancellable-wait)
     # Wine opens COM1 as the host's first serial port, whose read no
     # cancel reaches.
-    start "'$wine' '$program'"
-    await "$question" 60 || fail "no question"
-    tmux -S "$socket" send-keys -t "$session" -l "COM1"
-    tmux -S "$socket" send-keys -t "$session" Enter
+    start_program
+    type_line "COM1"
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the name was not taken"
     sleep 1
     screen | grep -qF "FICHIER NON TROUVE" && { echo "skipped: COM1 does not open here"; exit 77; }
@@ -106,17 +111,13 @@ case $row in
     cp "$program" "$work/run/fdfcut.exe"
     start "'$wine' cmd"
     await ">" 60 || fail "no cmd prompt"
-    type_line() {
-      tmux -S "$socket" send-keys -t "$session" -l "$1"
-      tmux -S "$socket" send-keys -t "$session" Enter
-    }
     type_line "chcp $page"
     sleep 1
     if [[ $row != piped-* ]]; then
       type_line "fdfcut.exe"
       await "$question" 60 || fail "no question"
     fi
-    tmux -S "$socket" send-keys -t "$session" -l "$keys"
+    type_keys "$keys"
     for ((i = 0; i < tabs; i++)); do
       sleep 0.5
       tmux -S "$socket" send-keys -t "$session" Tab
@@ -145,7 +146,7 @@ case $row in
     screen | grep -qF "VOILA" || fail "no closing line before the key line"
     sleep 1
     screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
-    tmux -S "$socket" send-keys -t "$session" -l "x"
+    type_keys "x"
     await "STATUS=" 5 || fail "a key did not close the window"
     screen | grep -q "^STATUS=0" || fail "the status is not 0"
     [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
@@ -156,11 +157,9 @@ case $row in
     cp "$program" "$work/run/fdfcut.exe"
     start "'$wine' cmd"
     await ">" 60 || fail "no cmd prompt"
-    tmux -S "$socket" send-keys -t "$session" -l "fdfcut.exe ABSENT.TXT"
-    tmux -S "$socket" send-keys -t "$session" Enter
+    type_line "fdfcut.exe ABSENT.TXT"
     await "FICHIER NON TROUVE" 60 || fail "no not-found message"
-    tmux -S "$socket" send-keys -t "$session" -l "echo STATUS=%ERRORLEVEL%"
-    tmux -S "$socket" send-keys -t "$session" Enter
+    type_line "echo STATUS=%ERRORLEVEL%"
     await "STATUS=" 10 || fail "the program did not end"
     screen | grep -q "^STATUS=1" || fail "the status is not 1"
     screen | grep -qF "APPUYEZ" && fail "a key line from a shell"
