@@ -16,10 +16,11 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   missing "MinGW-w64 (x86_64-w64-mingw32-g++-posix)" g++-mingw-w64-x86-64-posix
 [ -f /usr/src/googletest/CMakeLists.txt ] ||
   missing "GoogleTest's sources (/usr/src/googletest)" libgtest-dev
-# Debian 12 puts wine64 in /usr/lib/wine, off the PATH; newer Wine has one
-# wine command.
+# Debian 12 puts wine64 and its server in /usr/lib/wine, off the PATH (the
+# wine and wineserver on the PATH are wrappers that pick among them); newer
+# Wine has one wine command.
 wine=""
-for candidate in wine64 wine /usr/lib/wine/wine64 /usr/lib/wine/wine; do
+for candidate in /usr/lib/wine/wine64 wine64 wine; do
   if command -v "$candidate" >/dev/null && "$candidate" --version >/dev/null 2>&1; then
     wine=$(command -v "$candidate")
     break
@@ -35,7 +36,11 @@ mkdir -p "$build"
 WINEPREFIX=$PWD/$build/wine-prefix
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
-stop_server() { "$wineserver" -k </dev/null >/dev/null 2>&1 || true; }
+# Waits until it has gone, so that a server started next is not turned away.
+stop_server() {
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+}
 trap stop_server EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== making Wine's prefix in $WINEPREFIX"
@@ -49,9 +54,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # key typed in a console may stall.
   stop_server
 fi
-# A server started here, with no terminal and no test's limits: one that a
-# test started would inherit both, and ctest would wait on it.
+# A server started here, with no terminal and no test's limits, and Wine's
+# own services started with it: a server or a service that a test (or the
+# discovery of the tests) started would inherit its pipes, and be waited on.
 "$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" wineboot </dev/null >/dev/null 2>&1
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DFDFCUT_WINE="$wine" \
   -DBUILD_TESTING=ON
