@@ -4,20 +4,11 @@
 #include <windows.h>
 
 #include "channels/system_arguments.h"
+#include "channels/system_text_win32.h"
 
 namespace fdfcut {
 
 namespace {
-
-std::string utf8Of(const std::wstring& text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                      length, nullptr, nullptr);
-  return bytes;
-}
 
 bool isBlank(wchar_t character) { return character == L' ' || character == L'\t'; }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "channels/system_break.h"
+#include "channels/system_text_win32.h"
 
 namespace fdfcut {
 
@@ -26,8 +27,7 @@ BOOL WINAPI onBreak(DWORD event) {
   HANDLE bound = CreateThread(nullptr, 0, endAfterABound, nullptr, 0, nullptr);
   if (bound != nullptr) CloseHandle(bound);
   HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode;
-  if (GetConsoleMode(keys, &mode)) FlushConsoleInputBuffer(keys);
+  if (isConsole(keys)) FlushConsoleInputBuffer(keys);
   // The console's own line editing never shows ^C.
   DWORD went;
   for (std::string_view text : {breakEcho, breakLineEnd})

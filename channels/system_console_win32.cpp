@@ -2,13 +2,11 @@
 #include <windows.h>
 
 #include "channels/system_console.h"
+#include "channels/system_text_win32.h"
 
 namespace fdfcut {
 
-bool standardOutputIsTerminal() {
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
+bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 int clearTerminalScreen() {
   HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -28,8 +26,9 @@ void holdOwnWindow(std::string_view prompt) {
   // Only this process on its console: nobody started it from a shell.
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return;
-  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (screen != INVALID_HANDLE_VALUE) {

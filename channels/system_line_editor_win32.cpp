@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "channels/system_line_editor.h"
+#include "channels/system_text_win32.h"
 
 namespace fdfcut {
 
 namespace {
-
-bool isConsole(HANDLE handle) {
-  DWORD mode;
-  return GetConsoleMode(handle, &mode) != 0;
-}
-
-std::string utf8Of(const std::wstring& text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length,
-                      nullptr, nullptr);
-  return bytes;
-}
 
 struct Completion {
   std::wstring typed;                 // what Tab was pressed on

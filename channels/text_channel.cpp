@@ -56,15 +56,12 @@ bool refill(TextChannel& channel) {
     noteError(number);
     return false;
   }
-  if (channel.skipLineFeed && got > 0) {
-    channel.skipLineFeed = false;
-    if (channel.buffer[0] == '\n') {
-      std::memmove(channel.buffer.get(), channel.buffer.get() + 1, --got);
-      if (got == 0) return refill(channel);
-    }
-  }
   if (got == 0) channel.physicalEnd = true;
   channel.end = got;
+  if (channel.skipLineFeed && got > 0) {
+    channel.skipLineFeed = false;
+    if (channel.buffer[0] == '\n' && ++channel.position == got) return refill(channel);
+  }
   return got > 0;
 }
 

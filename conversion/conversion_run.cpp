@@ -100,10 +100,9 @@ void runConversion(const std::vector<std::string>& arguments) {
   checkIo();
   // Pieces of an earlier cut are only looked for: they are other people's
   // forms, and not this run's to touch.
-  std::uint32_t earlierLast = 0;
-  while (fileExists(pieceName(survey.pieces + earlierLast + 1))) ++earlierLast;
-  if (earlierLast > 0) earlierLast += survey.pieces;
-  showOnStandardError(cutWarnings(survey, earlierLast));
+  std::uint32_t earlierPieces = 0;
+  while (fileExists(pieceName(survey.pieces + earlierPieces + 1))) ++earlierPieces;
+  showOnStandardError(cutWarnings(survey, earlierPieces));
   endRun(0);
 }
 

@@ -21,9 +21,9 @@ void seeBytes(PieceShape& shape, std::string_view bytes) {
        at < bytes.size() && (!shape.holdsSomething || shape.opening.size() < FORM_OPENING.size());
        ++at) {
     char byte = bytes[at];
-    if (!isLineSpace(byte)) shape.pastLead = true;
     if (!isLineSpace(byte) && byte != '\x1A') shape.holdsSomething = true;
-    if (shape.pastLead && shape.opening.size() < FORM_OPENING.size()) shape.opening += byte;
+    bool pastLead = !shape.opening.empty() || !isLineSpace(byte);
+    if (pastLead && shape.opening.size() < FORM_OPENING.size()) shape.opening += byte;
   }
   std::size_t keep = FORM_CLOSING.size();
   if (bytes.size() >= keep) {
@@ -50,7 +50,7 @@ void notePiece(CutSurvey& survey, PieceKind kind) {
     ++survey.unnamed;
 }
 
-std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierLast) {
+std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierPieces) {
   std::string lines;
   if (survey.wholeForms == 0) {
     lines += line(NO_FDF_FORM_WARNING);
@@ -68,9 +68,10 @@ std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierLast) {
     if (partsNamed) lines += line(PERCENT_CUTS_A_FORM);
   }
   std::uint32_t earlierFirst = survey.pieces + 1;
-  if (earlierLast == earlierFirst)
+  std::uint32_t earlierLast = survey.pieces + earlierPieces;
+  if (earlierPieces == 1)
     lines += line(std::string(WARNING) + pieceName(earlierFirst) + std::string(COMES_FROM_BEFORE));
-  else if (earlierLast > earlierFirst)
+  else if (earlierPieces > 1)
     lines += line(std::string(WARNING) + pieceName(earlierFirst) + std::string(THROUGH) +
                   pieceName(earlierLast) + std::string(COME_FROM_BEFORE));
   return lines;

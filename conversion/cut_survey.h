@@ -26,8 +26,8 @@ inline constexpr std::size_t NAMED_PIECES_LIMIT = 10;      // more would bury th
 // and its last bytes, never the piece again.
 struct PieceShape {
   bool holdsSomething = false;  // a byte came that is not CR, LF, space, tab or 0x1A
-  bool pastLead = false;        // a byte came that is not CR, LF, space or tab
-  std::string opening;          // the first bytes from there, up to FORM_OPENING's length
+  std::string opening;          // from the first byte that is not CR, LF, space or tab, up to
+                                // FORM_OPENING's length; empty while only those came
   std::string closing;          // the last bytes, up to FORM_CLOSING's length
 };
 
@@ -48,8 +48,8 @@ struct CutSurvey {
 void notePiece(CutSurvey& survey, PieceKind kind);
 
 // The lines, each with its CR LF, that tell what the cut made; empty when
-// all is well. `earlierLast` is the last of the pieces left from an earlier
-// cut, which run on from the one after the last made; 0 when none is left.
-std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierLast);
+// all is well. `earlierPieces` pieces left from an earlier cut run on from
+// the one after the last made.
+std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierPieces);
 
 }  // namespace fdfcut
