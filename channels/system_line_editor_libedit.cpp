@@ -206,8 +206,9 @@ int editTypedLine(std::string& line) {
   }
   // The editor's mode for the time it does not edit shows control keys; the
   // run's does not, since the break's handler shows ^C itself. Set at once,
-  // while the key still finds the settings the editor has just made.
-  el_wset(editor, EL_SETTY, L"setty", L"-x", L"-echoctl", nullptr);
+  // while the key still finds the settings the editor has just made. The
+  // editor names the command itself: the words are its arguments only.
+  el_wset(editor, EL_SETTY, L"-x", L"-echoctl", nullptr);
   resumeTerminal();
   el_wset(editor, EL_CLIENTDATA, &editing);
   el_wset(editor, EL_EDITOR, L"emacs");
