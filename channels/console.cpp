@@ -10,16 +10,23 @@ namespace fdfcut {
 TextChannel consoleInput;
 TextChannel consoleOutput;
 
-void startConsole() {
+namespace {
+
+const ConsoleTexts* texts = nullptr;
+
+}  // namespace
+
+void startConsole(const ConsoleTexts& given) {
+  texts = &given;
   startFileServices();
-  startBreakWatch(BREAK_ECHO, LINE_END);
+  startBreakWatch(given.breakEcho, given.lineEnd);
   openConsoleInput(consoleInput);
   openConsoleOutput(consoleOutput);
 }
 
 void clearScreen() {
   if (pendingError != 0 || !standardOutputIsTerminal()) return;
-  if (int number = clearTerminalScreen(); number != 0) noteError(number);
+  if (int number = clearTerminalScreen(); number != 0) noteFailure(number, Operation::Write, Stream::StandardOutput);
 }
 
 void showOnStandardError(std::string_view lines) {
@@ -28,7 +35,11 @@ void showOnStandardError(std::string_view lines) {
   writeAll(standardErrorHandle(), lines.data(), lines.size(), nullptr, 0, written);
 }
 
-void holdConsoleWindow() { holdOwnWindow(CLOSE_WINDOW_PROMPT); }
+const ConsoleTexts* consoleTexts() { return texts; }
+
+void holdConsoleWindow() {
+  if (texts != nullptr) holdOwnWindow(texts->closeWindowPrompt);
+}
 
 void closeConsole() {
   if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);

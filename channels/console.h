@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "channels/failure_explanation.h"
 #include "channels/text_channel.h"
 
 namespace fdfcut {
@@ -12,16 +13,21 @@ namespace fdfcut {
 extern TextChannel consoleInput;
 extern TextChannel consoleOutput;
 
-// What the break key shows: a caret and the letter C, then a line end.
-inline constexpr std::string_view BREAK_ECHO = "^C";
-inline constexpr std::string_view LINE_END = "\r\n";
-// Where the program's console window would close with it: an empty line,
-// then the prompt.
-inline constexpr std::string_view CLOSE_WINDOW_PROMPT =
-    "\r\nAPPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE\r\n";
+// The texts that the console shows by itself, given by the run, which
+// holds every text the user sees.
+struct ConsoleTexts {
+  std::string_view breakEcho;          // where the break key lands
+  std::string_view lineEnd;            // after it
+  std::string_view closeWindowPrompt;  // where the console window is the program's own
+  FailureWords failure;                // after a failure report
+};
 
 // Opens the console channels; from then on the break key ends the run.
-void startConsole();
+// REQUIRES: `texts` lives until the program ends.
+void startConsole(const ConsoleTexts& texts);
+
+// The texts startConsole was given; none before.
+const ConsoleTexts* consoleTexts();
 
 // Closes the console channels that are open, so that what they hold is
 // shown, and puts the terminal back as it was found; leaves a number in
@@ -32,7 +38,7 @@ void closeConsole();
 // warning is worth showing, never worth failing the run for.
 void showOnStandardError(std::string_view lines);
 
-// Shows CLOSE_WINDOW_PROMPT and waits for a key where the console window is
+// Shows the close-window prompt and waits for a key where the console window is
 // the program's own; the run's last words must not vanish with it.
 void holdConsoleWindow();
 

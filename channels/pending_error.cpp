@@ -4,14 +4,20 @@
 namespace fdfcut {
 
 int pendingError = 0;
+FailedOperation pendingFailure;
 
-void noteError(int number) {
-  if (pendingError == 0) pendingError = number;
+void noteError(int number) { noteFailure(number, Operation::Unknown, Stream::NamedFile); }
+
+void noteFailure(int number, Operation operation, Stream stream, std::string_view file) {
+  if (pendingError != 0) return;
+  pendingError = number;
+  pendingFailure = {operation, stream, std::string(file)};
 }
 
 int takeError() {
   int number = pendingError;
   pendingError = 0;
+  pendingFailure = {};
   return number;
 }
 

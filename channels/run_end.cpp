@@ -35,12 +35,15 @@ std::string failureReport(int number, CallSite where) {
 void failRun(int number, CallSite where) {
   // The report is all that can still be said: a console that fails while it
   // is closed must not replace the number being reported.
-  pendingError = 0;
+  FailedOperation failed = pendingFailure;
+  takeError();
   closeConsole();
-  pendingError = 0;
+  takeError();
   std::string report = failureReport(number, where);
   std::size_t written;
   writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
+  if (const ConsoleTexts* texts = consoleTexts())
+    showOnStandardError(failureExplanation(number, failed, texts->failure));
   holdConsoleWindow();
   std::exit(number);
 }

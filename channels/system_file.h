@@ -31,6 +31,23 @@ struct FileIdentity {
 extern const int NAME_TOO_LONG_NUMBER;
 extern const int BAD_NAME_NUMBER;
 
+// The causes that a user can act on, among the host's numbers.
+enum class FailureCause {
+  Other,
+  AccessDenied,
+  DiskFull,
+  ReadOnlyDisk,
+  FolderInTheWay,
+  FileInUse,
+  NotFound,
+  NameTooLong,
+  FileTooLarge,
+};
+
+// What the host's `number` means, for the operation that failed on the file
+// `name` (empty for a standard handle), which may be looked at again.
+FailureCause failureCause(int number, const std::string& name);
+
 FileHandle standardInputHandle();
 FileHandle standardOutputHandle();
 FileHandle standardErrorHandle();

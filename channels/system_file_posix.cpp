@@ -44,6 +44,33 @@ int describe(int descriptor, struct stat& about, FileIdentity& identity) {
 const int NAME_TOO_LONG_NUMBER = ENAMETOOLONG;
 const int BAD_NAME_NUMBER = EINVAL;
 
+FailureCause failureCause(int number, const std::string&) {
+  switch (number) {
+    case EACCES:
+    case EPERM:
+      return FailureCause::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureCause::DiskFull;
+    case EROFS:
+      return FailureCause::ReadOnlyDisk;
+    case EISDIR:
+      return FailureCause::FolderInTheWay;
+    case EBUSY:
+    case ETXTBSY:
+      return FailureCause::FileInUse;
+    case ENOENT:
+    case ENOTDIR:
+      return FailureCause::NotFound;
+    case ENAMETOOLONG:
+      return FailureCause::NameTooLong;
+    case EFBIG:
+      return FailureCause::FileTooLarge;
+    default:
+      return FailureCause::Other;
+  }
+}
+
 FileHandle standardInputHandle() { return STDIN_FILENO; }
 FileHandle standardOutputHandle() { return STDOUT_FILENO; }
 FileHandle standardErrorHandle() { return STDERR_FILENO; }

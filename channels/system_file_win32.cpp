@@ -64,6 +64,37 @@ int describe(HANDLE handle, FileIdentity& identity) {
 const int NAME_TOO_LONG_NUMBER = ERROR_FILENAME_EXCED_RANGE;
 const int BAD_NAME_NUMBER = ERROR_INVALID_NAME;
 
+FailureCause failureCause(int number, const std::string& name) {
+  switch (number) {
+    case ERROR_ACCESS_DENIED: {
+      // Windows refuses a folder opened as a file as it refuses a right.
+      for (const std::wstring& wide : candidateNames(name)) {
+        DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+          return FailureCause::FolderInTheWay;
+      }
+      return FailureCause::AccessDenied;
+    }
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FailureCause::DiskFull;
+    case ERROR_WRITE_PROTECT:
+      return FailureCause::ReadOnlyDisk;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FailureCause::FileInUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FailureCause::NotFound;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return FailureCause::NameTooLong;
+    case ERROR_FILE_TOO_LARGE:
+      return FailureCause::FileTooLarge;
+    default:
+      return FailureCause::Other;
+  }
+}
+
 FileHandle standardInputHandle() {
   return reinterpret_cast<FileHandle>(GetStdHandle(STD_INPUT_HANDLE));
 }

@@ -12,6 +12,16 @@ namespace fdfcut {
 
 namespace {
 
+// What a failure on the channel names: its file, or the standard handle
+// that an empty name stands for.
+void noteChannelFailure(const TextChannel& channel, int number, Operation operation,
+                        bool reading) {
+  Stream stream = !channel.name.empty() ? Stream::NamedFile
+                  : reading             ? Stream::StandardInput
+                                        : Stream::StandardOutput;
+  noteFailure(number, operation, stream, channel.name);
+}
+
 // The console delivers one typed line per refill, ended by CR LF. At a
 // terminal, the host's line editor may read it; otherwise it reads a byte at
 // a time so that nothing past the line end leaves the standard input: with
@@ -53,7 +63,7 @@ bool refill(TextChannel& channel) {
                    ? readTypedLine(channel, got)
                    : readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
   if (number != 0) {
-    noteError(number);
+    noteChannelFailure(channel, number, Operation::Read, true);
     return false;
   }
   if (got == 0) channel.physicalEnd = true;
@@ -97,7 +107,7 @@ void handOver(TextChannel& channel, std::string_view extra = {}) {
   channel.end = 0;
   // Once some bytes went, a file that takes no more is full.
   if (written < count && (written > 0 || number == 0)) number = SHORT_WRITE;
-  if (number != 0) noteError(number);
+  if (number != 0) noteChannelFailure(channel, number, Operation::Write, false);
 }
 
 void append(TextChannel& channel, std::string_view bytes) {
@@ -139,11 +149,12 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
     close(channel);
     if (pendingError != 0) return;
   }
+  bool forReading = mode == ChannelMode::Input;
+  Operation operation = forReading ? Operation::Open : Operation::Create;
   if (channel.nameFault != 0) {
-    noteError(channel.nameFault);
+    noteChannelFailure(channel, channel.nameFault, operation, forReading);
     return;
   }
-  bool forReading = mode == ChannelMode::Input;
   FileHandle handle = forReading ? standardInputHandle() : standardOutputHandle();
   FileIdentity identity;
   int number = 0;
@@ -157,7 +168,7 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
   else if (forReading && !channel.console)
     number = identifyFile(handle, identity);
   if (number != 0) {
-    noteError(number);
+    noteChannelFailure(channel, number, operation, forReading);
     return;
   }
   channel.handle = handle;
@@ -307,7 +318,8 @@ void close(TextChannel& channel) {
     handOver(channel);
   if (!channel.name.empty()) {
     int number = closeFile(channel.handle);
-    if (number != 0) noteError(number);
+    if (number != 0)
+      noteChannelFailure(channel, number, Operation::Close, channel.mode == ChannelMode::Input);
   }
   channel.handle = NO_FILE;
   channel.mode = ChannelMode::Closed;

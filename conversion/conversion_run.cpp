@@ -33,7 +33,7 @@ static_assert(TYPED_LINE_LIMIT <= INPUT_NAME_LIMIT);
 }  // namespace
 
 void runConversion(const std::vector<std::string>& arguments) {
-  startConsole();
+  startConsole(CONSOLE_TEXTS);
   if (arguments.size() > 1) {
     showOnStandardError(std::string(ONE_NAME_ONLY) + "\r\n");
     endRun(1);

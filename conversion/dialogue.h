@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "channels/console.h"
+
 namespace fdfcut {
 
 inline constexpr std::string_view GREETING_LINE = "                  BONJOUR,";
@@ -62,5 +64,37 @@ inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // beg
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";
 inline constexpr std::string_view THROUGH = " A ";
 inline constexpr std::string_view COME_FROM_BEFORE = " VIENNENT D UN DECOUPAGE PRECEDENT";
+
+// What the console shows by itself: the break key's echo, the line that
+// keeps a console window of the program's own open, and the line after a
+// failure report (ERREUR : pdf1.fdf NE PEUT PAS ETRE CREE : ACCES REFUSE).
+inline constexpr ConsoleTexts CONSOLE_TEXTS = {
+    .breakEcho = "^C",
+    .lineEnd = "\r\n",
+    .closeWindowPrompt = "\r\nAPPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE\r\n",
+    .failure =
+        {
+            .opening = "ERREUR : ",
+            .standardInput = "L ENTREE STANDARD",
+            .standardOutput = "LA SORTIE STANDARD",
+            .cannotBe = " NE PEUT PAS ETRE ",
+            .opened = "OUVERT",
+            .created = "CREE",
+            .read = "LU",
+            .written = "ECRIT",
+            .closed = "FERME",
+            .feminine = "E",
+            .because = " : ",
+            .accessDenied = "ACCES REFUSE",
+            .diskFull = "DISQUE PLEIN",
+            .readOnlyDisk = "DISQUE PROTEGE EN ECRITURE",
+            .folderInTheWay = "UN DOSSIER PORTE CE NOM",
+            .fileInUse = "FICHIER EN COURS D UTILISATION",
+            .notFound = "FICHIER OU DOSSIER INTROUVABLE",
+            .nameTooLong = "NOM TROP LONG",
+            .fileTooLarge = "FICHIER TROP GRAND",
+            .otherCause = "ERREUR SYSTEME ",
+        },
+};
 
 }  // namespace fdfcut

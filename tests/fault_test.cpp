@@ -27,11 +27,24 @@ struct FaultCase {
   std::function<void()> prepare;  // run in the fresh directory
   RunSetup setup;
   int status;
-  std::string screen;               // the transcript before the report, if it is seen
-  const char* site;                 // the failing call site, where a report is seen
-  std::vector<std::string> pieces;  // what must stand finished on disk
-  const char* skipHere = nullptr;   // why this host cannot run it
+  std::string screen{};               // the transcript before the report, if it is seen
+  const char* site = nullptr;         // the failing call site, where a report is seen
+  std::vector<std::string> pieces{};  // what must stand finished on disk
+  std::string errors;                 // the standard error, whole
+  const char* skipHere = nullptr;     // why this host cannot run it
 };
+
+// The line after the report, in the user's words.
+std::string explained(const std::string& what, const std::string& cause) {
+  return "ERREUR : " + what + " : " + cause + "\r\n";
+}
+
+// A number that has no words of its own, as the report writes it.
+std::string systemError(int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return std::string("ERREUR SYSTEME ") + digits;
+}
 
 const char* const NO_FULL_DEVICE = "the host has no device that is always full";
 const char* const NO_SIZE_LIMIT = "the host has no file size limit";
@@ -46,103 +59,126 @@ const std::string huge = document(std::string(20000, 'v'));
 
 TEST(FaultTest, EveryFailureEndsAsPromised) {
   const FaultCase cases[] = {
-      {"a piece that links to a full disk",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf1.fdf");
-       },
-       {.typed = "FORMS.TXT\n"},
-       HOST.diskFull,
-       WELCOME,
-       "piece close",
-       {},
-       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
-      {"a failure in piece 3 leaves pieces 1 and 2 as they were cut",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf3.fdf");
-       },
-       {.typed = "FORMS.TXT\n"},
-       HOST.diskFull,
-       WELCOME,
-       "piece close",
-       {one, "\r\n" + two},
-       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
-      {"a file size limit shorter than a piece is a short write",
-       [] { writeFile("FORMS.TXT", big); },
-       {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000},
-       101,
-       WELCOME,
-       "piece close",
-       {},
-       HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
+      {.why = "a piece that links to a full disk",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf1.fdf");
+           },
+       .setup = {.typed = "FORMS.TXT\n"},
+       .status = HOST.diskFull,
+       .screen = WELCOME,
+       .site = "piece close",
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .skipHere = HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
+      {.why = "a failure in piece 3 leaves pieces 1 and 2 as they were cut",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf3.fdf");
+           },
+       .setup = {.typed = "FORMS.TXT\n"},
+       .status = HOST.diskFull,
+       .screen = WELCOME,
+       .site = "piece close",
+       .pieces = {one, "\r\n" + two},
+       .errors = explained("pdf3.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .skipHere = HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
+      {.why = "a file size limit shorter than a piece is a short write",
+       .prepare = [] { writeFile("FORMS.TXT", big); },
+       .setup = {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000},
+       .status = 101,
+       .screen = WELCOME,
+       .site = "piece close",
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .skipHere = HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
       // Fed in chunks, the piece goes in writes of 4999 and 5000 bytes.
-      {"a write that starts at a file size limit is refused, not killed by a signal",
-       [] {},
-       {.typed = "\n" + huge, .feedChunk = 5000, .feedPauseMs = 50, .fileSizeLimit = 4999},
-       HOST.fileTooLarge,
-       WELCOME,
-       "piece scan",
-       {huge.substr(0, 4999)},
-       HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
-      {"a piece name held by a directory",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         fs::create_directory("pdf2.fdf");
-       },
-       {.typed = "FORMS.TXT\n"},
-       HOST.directoryAsPiece,
-       WELCOME,
-       "piece create",
-       {one}},
-      {"a piece named like the input does not destroy it",
-       [] { writeFile("pdf1.fdf", forms); },
-       {.typed = "pdf1.fdf\n"},
-       HOST.inUse,
-       WELCOME,
-       "piece create",
-       {forms}},
-      {"a piece that links to the input does not destroy it",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         if (HOST.symlinks) fs::create_symlink("FORMS.TXT", "pdf2.fdf");
-       },
-       {.typed = "FORMS.TXT\n"},
-       HOST.inUse,
-       WELCOME,
-       "piece create",
-       {one, forms},
-       HOST.symlinks ? nullptr : NO_SYMLINKS},
-      {"an input that opens but cannot be read",
-       [] {},
-       {.typed = std::string(HOST.unreadableFile ? HOST.unreadableFile : "") + "\n"},
-       EIO,
-       WELCOME,
-       "end test",
-       {},
-       HOST.unreadableFile ? nullptr : "the host has no file that opens and cannot be read"},
-      {"standard input closed",
-       [] {},
-       {.closeStdin = true},
-       HOST.badHandle,
-       QUESTION_SCREEN,
-       "console read",
-       {}},
-      {"standard output on a full disk",
-       [] { writeFile("FORMS.TXT", forms); },
-       {.typed = "FORMS.TXT\n", .stdoutPath = HOST.fullDevice},
-       HOST.diskFull,
-       "",
-       nullptr,
-       {},
-       HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
-      {"standard output closed",
-       [] { writeFile("FORMS.TXT", forms); },
-       {.typed = "FORMS.TXT\n", .closeStdout = true},
-       HOST.badHandle,
-       "",
-       nullptr,
-       {}},
+      {.why = "a write that starts at a file size limit is refused, not killed by a signal",
+       .prepare = [] {},
+       .setup = {.typed = "\n" + huge, .feedChunk = 5000, .feedPauseMs = 50, .fileSizeLimit = 4999},
+       .status = HOST.fileTooLarge,
+       .screen = WELCOME,
+       .site = "piece scan",
+       .pieces = {huge.substr(0, 4999)},
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "FICHIER TROP GRAND"),
+       .skipHere = HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
+      {.why = "a piece name held by a directory",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             fs::create_directory("pdf2.fdf");
+           },
+       .setup = {.typed = "FORMS.TXT\n"},
+       .status = HOST.directoryAsPiece,
+       .screen = WELCOME,
+       .site = "piece create",
+       .pieces = {one},
+       .errors = explained("pdf2.fdf NE PEUT PAS ETRE CREE", "UN DOSSIER PORTE CE NOM")},
+      {.why = "a folder where the user may not write",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             fs::permissions(".", fs::perms::owner_write | fs::perms::group_write |
+                                      fs::perms::others_write,
+                             fs::perm_options::remove);
+           },
+       .setup = {.typed = "FORMS.TXT\n", .unprivileged = true},
+       .status = HOST.accessDenied,
+       .screen = WELCOME,
+       .site = "piece create",
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE CREE", "ACCES REFUSE"),
+       .skipHere = HOST.folderRights ? nullptr : "the host gives every user the right to write"},
+      {.why = "a piece named like the input does not destroy it",
+       .prepare = [] { writeFile("pdf1.fdf", forms); },
+       .setup = {.typed = "pdf1.fdf\n"},
+       .status = HOST.inUse,
+       .screen = WELCOME,
+       .site = "piece create",
+       .pieces = {forms},
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE CREE", "FICHIER EN COURS D UTILISATION")},
+      {.why = "a piece that links to the input does not destroy it",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             if (HOST.symlinks) fs::create_symlink("FORMS.TXT", "pdf2.fdf");
+           },
+       .setup = {.typed = "FORMS.TXT\n"},
+       .status = HOST.inUse,
+       .screen = WELCOME,
+       .site = "piece create",
+       .pieces = {one, forms},
+       .errors = explained("pdf2.fdf NE PEUT PAS ETRE CREE", "FICHIER EN COURS D UTILISATION"),
+       .skipHere = HOST.symlinks ? nullptr : NO_SYMLINKS},
+      {.why = "an input that opens but cannot be read",
+       .prepare = [] {},
+       .setup = {.typed = std::string(HOST.unreadableFile ? HOST.unreadableFile : "") + "\n"},
+       .status = EIO,
+       .screen = WELCOME,
+       .site = "end test",
+       .errors = explained(std::string(HOST.unreadableFile ? HOST.unreadableFile : "") +
+                               " NE PEUT PAS ETRE LU",
+                           systemError(EIO)),
+       .skipHere = HOST.unreadableFile ? nullptr
+                                       : "the host has no file that opens and cannot be read"},
+      {.why = "standard input closed",
+       .prepare = [] {},
+       .setup = {.closeStdin = true},
+       .status = HOST.badHandle,
+       .screen = QUESTION_SCREEN,
+       .site = "console read",
+       .errors = explained("L ENTREE STANDARD NE PEUT PAS ETRE LUE", systemError(HOST.badHandle))},
+      {.why = "standard output on a full disk",
+       .prepare = [] { writeFile("FORMS.TXT", forms); },
+       .setup = {.typed = "FORMS.TXT\n", .stdoutPath = HOST.fullDevice},
+       .status = HOST.diskFull,
+       .errors = explained("LA SORTIE STANDARD NE PEUT PAS ETRE ECRITE", "DISQUE PLEIN"),
+       .skipHere = HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
+      {.why = "standard output closed",
+       .prepare = [] { writeFile("FORMS.TXT", forms); },
+       .setup = {.typed = "FORMS.TXT\n", .closeStdout = true},
+       .status = HOST.badHandle,
+       .errors =
+           explained("LA SORTIE STANDARD NE PEUT PAS ETRE ECRITE", systemError(HOST.badHandle))},
   };
   std::map<std::string, std::string> locationOfSite;
   for (const FaultCase& row : cases) {
@@ -155,7 +191,9 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
     row.prepare();
     std::vector<std::string> before = entriesOf(dir.path());
     RunOutcome outcome = runProgram(dir.path(), row.setup);
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, row.errors);
     for (std::size_t n = 1; n <= row.pieces.size(); ++n)
       EXPECT_EQ(readFile(expectedPieceName(n)), row.pieces[n - 1]) << expectedPieceName(n);
     if (row.site == nullptr) {

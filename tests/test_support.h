@@ -105,6 +105,7 @@ struct RunSetup {
   bool holdStdin = false;         // standard input stays open until the program ends
   bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
   bool fullStdout = false;        // standard output a pipe that is full and never read
+  bool unprivileged = false;      // run as a user whom rights stop, where the tests run as root
   std::vector<std::string> environment{};  // NAME=value, added to the program's
   unsigned consoleCodePage = 0;            // Windows: a console in this input code page is attached
   int timeoutMs = 20000;
@@ -130,6 +131,7 @@ struct HostFacts {
   int directoryAsInput;  // a directory opened to be read
   int directoryAsPiece;  // a directory opened to be written
   int inUse;             // a piece that is the input under another name
+  int accessDenied;      // a piece in a folder where the user may not write
   int diskFull;
   int fileTooLarge;   // a write that starts at a file size limit
   int badHandle;      // a standard handle that is closed
@@ -145,6 +147,7 @@ struct HostFacts {
   const char* helpSwitch;  // the host's own besides --help; nullptr where none
   bool fileSizeLimits;
   bool symlinks;
+  bool folderRights;  // a folder can refuse its user new files
   bool caseSensitiveNames;
 };
 extern const HostFacts HOST;

@@ -1,6 +1,7 @@
 // Running the program on POSIX hosts: fork, a pipe for standard input, a
 // file for standard output, and signals for the break key.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,6 +47,7 @@ const HostFacts HOST = {
     .directoryAsInput = EISDIR,
     .directoryAsPiece = EISDIR,
     .inUse = EBUSY,
+    .accessDenied = EACCES,
     .diskFull = ENOSPC,
     .fileTooLarge = EFBIG,
     .badHandle = EBADF,
@@ -60,6 +62,7 @@ const HostFacts HOST = {
     .helpSwitch = nullptr,
     .fileSizeLimits = true,
     .symlinks = true,
+    .folderRights = true,
     .caseSensitiveNames = true,
 };
 
@@ -112,6 +115,10 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     }
     if (setup.ignoreBreak) signal(SIGINT, SIG_IGN);
     if (chdir(directory.c_str()) != 0) _exit(126);
+    // Root writes wherever it likes; nobody does not.
+    if (setup.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(126);
     std::vector<char*> argv = {const_cast<char*>("fdfcut")};
     for (const std::string& argument : setup.arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));

@@ -51,6 +51,7 @@ const HostFacts HOST = {
     .directoryAsInput = ERROR_ACCESS_DENIED,
     .directoryAsPiece = ERROR_ACCESS_DENIED,
     .inUse = ERROR_SHARING_VIOLATION,
+    .accessDenied = ERROR_ACCESS_DENIED,
     .diskFull = ERROR_DISK_FULL,
     .fileTooLarge = 0,
     .badHandle = ERROR_INVALID_HANDLE,
@@ -67,6 +68,7 @@ const HostFacts HOST = {
     .helpSwitch = "/?",
     .fileSizeLimits = false,
     .symlinks = false,
+    .folderRights = false,
     .caseSensitiveNames = false,
 };
 
