@@ -44,7 +44,7 @@ void holdConsoleWindow() {
 void closeConsole() {
   if (consoleOutput.mode == ChannelMode::Output) close(consoleOutput);
   if (consoleInput.mode == ChannelMode::Input) close(consoleInput);
-  restoreTerminal();
+  restoreTerminalAsFound();
 }
 
 }  // namespace fdfcut

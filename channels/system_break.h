@@ -7,20 +7,26 @@
 
 namespace fdfcut {
 
-// Saves the terminal's settings as found, and from now on the break key
-// ends the run: the keys waiting are dropped, the terminal is put back as
-// found, `echo` (unless the terminal has just shown it itself) and
-// `lineEnd` are written to the standard output, with a bound should it not
-// take them, and the status is 255. Other signals that end or stop the
-// program put the terminal back first. A key that the program was started
-// with ignored stays ignored.
+// From now on the break key ends the run: the keys waiting are dropped, the
+// terminal is put back as found, `echo` (unless the terminal has just shown
+// it itself) and `lineEnd` are written where the key was typed (the
+// terminal, or the standard output after kill -INT), with a bound should it
+// not take them, and the status is 255. Saves the settings of the terminals
+// at the standard handles, unless the program runs in the background there;
+// other signals that end or stop the program put them back first. A key
+// that the program was started with ignored stays ignored.
 // REQUIRES: both texts live until the program ends.
 void startBreakWatch(std::string_view echo, std::string_view lineEnd);
 
-// Back to the settings the run works with, after a line editor set its own.
-void resumeTerminal();
+// Before the program changes the terminal's settings (a line editor sets
+// its own): waits until the program is in the foreground there, as the
+// system would stop it, and saves the settings it finds then.
+void claimTerminal();
 
-// Puts the terminal back as startBreakWatch found it; every way out calls it.
-void restoreTerminal();
+// Back to the settings the run works with, after a line editor set its own.
+void resumeRunningSettings();
+
+// Puts the terminals back as they were found; every way out calls it.
+void restoreTerminalAsFound();
 
 }  // namespace fdfcut

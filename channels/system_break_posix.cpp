@@ -3,7 +3,9 @@
 // SIGTERM, SIGHUP and SIGQUIT put the terminal back and end the program as
 // they would have; SIGTSTP gives the terminal back to the shell while the
 // program is stopped.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,41 +17,56 @@ namespace fdfcut {
 
 namespace {
 
-// What the handlers must reach, and nothing else.
+// A terminal at a standard handle, and its settings as the program found
+// them. Saved before the program first changes it, and only then: a job
+// started in the background saves them once it is in the foreground, where
+// the shell has given it the settings that it must get back.
 struct Terminal {
   int descriptor;
-  bool found = false;  // settings saved: this descriptor is a terminal
-  termios settings{};  // as found
+  bool saved = false;
+  termios found{};
 };
-Terminal terminals[] = {{STDIN_FILENO}, {STDOUT_FILENO}};
+// What the handlers must reach, and nothing else.
+Terminal inputTerminal{STDIN_FILENO};
+Terminal outputTerminal{STDOUT_FILENO};
+bool oneTerminal = false;  // both handles reach the same one, saved as outputTerminal
 std::string_view breakEcho;
 std::string_view breakLineEnd;
-bool watching = false;  // the break key is the program's, not ignored
+bool watching = false;         // the break key is the program's, not ignored
+bool terminalSignals = false;  // the handlers that put a terminal back are installed
+
+// Whether the program may take the terminal's settings as its own now: it
+// is the foreground job there, or the terminal is not its controlling one
+// (setsid, another pseudo-terminal), where no job control applies.
+bool ownedNow(int descriptor) {
+  pid_t foreground = tcgetpgrp(descriptor);
+  return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
+}
 
 // The program shows ^C itself, so the terminal must not echo it as well:
 // with standard input a pipe the terminal's echo cannot be asked for, and
 // after kill -INT there is none. So while the program runs, a terminal
 // that is its standard output does not echo control keys. (The line editor
 // turns the echo on for a moment as it starts; the handler looks.)
-void settle(const Terminal& terminal) {
-  if (!watching || !terminal.found || terminal.descriptor != STDOUT_FILENO) return;
-  termios running = terminal.settings;
+void hideControlKeyEcho(const Terminal& terminal) {
+  if (!watching || !terminal.saved || terminal.descriptor != STDOUT_FILENO) return;
+  termios running = terminal.found;
   running.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   tcsetattr(terminal.descriptor, TCSANOW, &running);
 }
 
 void restoreAll() {
-  for (const Terminal& terminal : terminals)
-    if (terminal.found) tcsetattr(terminal.descriptor, TCSANOW, &terminal.settings);
+  for (const Terminal* terminal : {&inputTerminal, &outputTerminal})
+    if (terminal->saved) tcsetattr(terminal->descriptor, TCSANOW, &terminal->found);
 }
 
 // The output may not take the ^C (a full pipe nobody reads, a terminal
 // stopped with Ctrl-S): the run ends a second after the key all the same.
 void endAtOnce(int) { _exit(255); }
 
-void writeWhole(std::string_view text) {
+void writeWhole(int descriptor, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
-    ssize_t went = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    ssize_t went = write(descriptor, text.data() + done, text.size() - done);
     if (went <= 0 && errno != EINTR) return;
     if (went > 0) done += static_cast<std::size_t>(went);
   }
@@ -57,22 +74,31 @@ void writeWhole(std::string_view text) {
 
 // Whether the terminal echoes control keys now. The handler runs before
 // the program makes another call, so these are the settings the key met.
-bool terminalShowsControlKeys() {
+bool showsControlKeys(int descriptor) {
   termios now;
-  return terminals[1].found && tcgetattr(STDOUT_FILENO, &now) == 0 && (now.c_lflag & ECHO) &&
-         (now.c_lflag & ECHOCTL);
+  return tcgetattr(descriptor, &now) == 0 && (now.c_lflag & ECHO) && (now.c_lflag & ECHOCTL);
 }
 
-void onBreak(int) {
+// The echo goes where the key was typed: a key from the terminal to the
+// terminal, even when the standard output is a file; a signal sent by a
+// program (kill -INT) to the standard output, as the program's own text.
+void onBreak(int, siginfo_t* info, void*) {
   struct sigaction bound = {};
   bound.sa_handler = endAtOnce;
   sigaction(SIGALRM, &bound, nullptr);
   alarm(1);
-  bool shown = terminalShowsControlKeys();
-  if (terminals[0].found) tcflush(STDIN_FILENO, TCIFLUSH);
+  bool typed = info != nullptr && info->si_code == SI_KERNEL;
+  int shown = STDOUT_FILENO;
+  int opened = -1;
+  if (typed && isatty(STDOUT_FILENO) == 0) {
+    opened = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (opened >= 0) shown = opened;
+  }
+  bool echoed = typed && isatty(shown) != 0 && showsControlKeys(shown);
+  if (isatty(STDIN_FILENO) != 0) tcflush(STDIN_FILENO, TCIFLUSH);
   restoreAll();
-  if (!shown) writeWhole(breakEcho);
-  writeWhole(breakLineEnd);
+  if (!echoed) writeWhole(shown, breakEcho);
+  writeWhole(shown, breakLineEnd);
   _exit(255);
 }
 
@@ -96,17 +122,24 @@ void onEnd(int number) {
 }
 
 // Yields false, and leaves the signal alone, where it was inherited ignored.
-bool install(int number, void (*handler)(int), int flags) {
+bool install(int number, void (*handler)(int), void (*informed)(int, siginfo_t*, void*)) {
   struct sigaction inherited = {};
   sigaction(number, nullptr, &inherited);
   if (inherited.sa_handler == SIG_IGN) return false;  // as a background job or nohup asks
   struct sigaction action = {};
-  action.sa_handler = handler;
+  // The handlers never return but for SIGTSTP's, so whether calls restart
+  // matters only there; SA_RESTART keeps it from failing a call.
+  action.sa_flags = SA_RESTART;
+  if (informed != nullptr) {
+    action.sa_sigaction = informed;
+    action.sa_flags |= SA_SIGINFO;
+  } else {
+    action.sa_handler = handler;
+  }
   sigemptyset(&action.sa_mask);
   // A handler that sets the terminal must not be stopped for it when the
   // program runs in the background.
   sigaddset(&action.sa_mask, SIGTTOU);
-  action.sa_flags = flags;
   sigaction(number, &action, nullptr);
   return true;
 }
@@ -115,11 +148,11 @@ bool install(int number, void (*handler)(int), int flags) {
 // program back the settings it had when it stopped (the line editor's).
 void onStop(int) {
   int saved = errno;
+  Terminal* terminals[] = {&inputTerminal, &outputTerminal};
   termios current[2];
   bool had[2];
-  for (int i = 0; i < 2; ++i) {
-    had[i] = terminals[i].found && tcgetattr(terminals[i].descriptor, &current[i]) == 0;
-  }
+  for (int i = 0; i < 2; ++i)
+    had[i] = terminals[i]->saved && tcgetattr(terminals[i]->descriptor, &current[i]) == 0;
   restoreAll();
   raiseAsDefault(SIGTSTP);  // stops here until SIGCONT
   // Blocked again until the handler is back, as on the way in.
@@ -127,11 +160,50 @@ void onStop(int) {
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_BLOCK, &only, nullptr);
-  install(SIGTSTP, onStop, SA_RESTART);
+  install(SIGTSTP, onStop, nullptr);
   for (int i = 0; i < 2; ++i)
-    if (had[i] && tcgetpgrp(terminals[i].descriptor) == getpgrp())
-      tcsetattr(terminals[i].descriptor, TCSANOW, &current[i]);
+    if (had[i] && ownedNow(terminals[i]->descriptor))
+      tcsetattr(terminals[i]->descriptor, TCSANOW, &current[i]);
   errno = saved;
+}
+
+bool sameDevice(int a, int b) {
+  struct stat first, second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
+}
+
+// Saves the settings of the terminals at the standard handles that the
+// program owns now and has not saved yet; hides the echo of control keys
+// and installs the handlers that put them back, once there is one.
+void saveOwnedTerminals() {
+  // Nothing may land between saving the settings and the handlers that put
+  // them back.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  for (Terminal* terminal : {&outputTerminal, &inputTerminal}) {
+    if (terminal->saved || isatty(terminal->descriptor) == 0) continue;
+    if (terminal == &inputTerminal && oneTerminal) continue;
+    if (!ownedNow(terminal->descriptor)) continue;
+    terminal->saved = tcgetattr(terminal->descriptor, &terminal->found) == 0;
+    hideControlKeyEcho(*terminal);
+  }
+  if (!terminalSignals && (inputTerminal.saved || outputTerminal.saved)) {
+    terminalSignals = true;
+    install(SIGTERM, onEnd, nullptr);
+    install(SIGHUP, onEnd, nullptr);
+    install(SIGQUIT, onEnd, nullptr);
+    install(SIGTSTP, onStop, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Whether a terminal at a standard handle is there that the program does
+// not own: it runs as a background job there.
+bool inBackground() {
+  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO})
+    if (isatty(descriptor) != 0 && !ownedNow(descriptor)) return true;
+  return false;
 }
 
 }  // namespace
@@ -139,35 +211,32 @@ void onStop(int) {
 void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
   breakEcho = echo;
   breakLineEnd = lineEnd;
-  // Nothing may land between saving the settings and the handlers that put
-  // them back.
-  sigset_t all, before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  for (Terminal& terminal : terminals) {
-    // A job in the background leaves the terminal alone.
-    terminal.found = isatty(terminal.descriptor) != 0 &&
-                     tcgetpgrp(terminal.descriptor) == getpgrp() &&
-                     tcgetattr(terminal.descriptor, &terminal.settings) == 0;
-  }
-  // The handlers never return, so whether calls restart does not matter for
-  // them; SA_RESTART keeps a signal that lands elsewhere from failing a call.
-  watching = install(SIGINT, onBreak, SA_RESTART);
-  bool atTerminal = terminals[0].found || terminals[1].found;
-  if (atTerminal) {
-    install(SIGTERM, onEnd, SA_RESTART);
-    install(SIGHUP, onEnd, SA_RESTART);
-    install(SIGQUIT, onEnd, SA_RESTART);
-    install(SIGTSTP, onStop, SA_RESTART);
-    for (const Terminal& terminal : terminals) settle(terminal);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  oneTerminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 &&
+                sameDevice(STDIN_FILENO, STDOUT_FILENO);
+  watching = install(SIGINT, nullptr, onBreak);
+  // A job in the background leaves the terminal alone until it needs it.
+  saveOwnedTerminals();
 }
 
-void resumeTerminal() {
-  for (const Terminal& terminal : terminals) settle(terminal);
+void claimTerminal() {
+  // As the system stops a background job that sets the terminal, but
+  // before the settings are saved, so that they are the ones the shell
+  // gives the job in the foreground. Where the stop is ignored, or the
+  // system drops it (an orphaned job), the program goes on after a while.
+  struct sigaction stop = {};
+  sigaction(SIGTTOU, nullptr, &stop);
+  for (int tries = 0; tries < 50 && stop.sa_handler != SIG_IGN && inBackground(); ++tries) {
+    kill(0, SIGTTOU);
+    if (inBackground()) usleep(20000);
+  }
+  saveOwnedTerminals();
 }
 
-void restoreTerminal() { restoreAll(); }
+void resumeRunningSettings() {
+  hideControlKeyEcho(inputTerminal);
+  hideControlKeyEcho(outputTerminal);
+}
+
+void restoreTerminalAsFound() { restoreAll(); }
 
 }  // namespace fdfcut

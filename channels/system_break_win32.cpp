@@ -49,7 +49,8 @@ void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
 }
 
 // The console's modes are never changed.
-void resumeTerminal() {}
-void restoreTerminal() {}
+void claimTerminal() {}
+void resumeRunningSettings() {}
+void restoreTerminalAsFound() {}
 
 }  // namespace fdfcut

@@ -198,6 +198,7 @@ bool lineEditorServes() { return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILE
 
 int editTypedLine(std::string& line) {
   chooseCharacterSet();
+  claimTerminal();
   Editing editing;
   EditLine* editor = el_init("fdfcut", stdin, stdout, stderr);
   if (editor == nullptr) {
@@ -209,7 +210,7 @@ int editTypedLine(std::string& line) {
   // while the key still finds the settings the editor has just made. The
   // editor names the command itself: the words are its arguments only.
   el_wset(editor, EL_SETTY, L"-x", L"-echoctl", nullptr);
-  resumeTerminal();
+  resumeRunningSettings();
   el_wset(editor, EL_CLIENTDATA, &editing);
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_SIGNAL, 0);  // the break watch puts the terminal back itself
@@ -229,7 +230,7 @@ int editTypedLine(std::string& line) {
   el_end(editor);
   // The editor leaves the terminal as it saw it at its start, which may not
   // be how the run works with it.
-  resumeTerminal();
+  resumeRunningSettings();
   return editing.error;
 }
 

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The program at a real terminal: tmux emulates one, so the screen read back
+# is what a person sees, line for line, trailing spaces included. Each row
+# starts a pane of its own, types as a user does and compares the whole
+# screen, or the terminal's settings before and after under dash's job
+# control.
+#   terminal_screen_test.sh PROGRAM README ROW
+# ROW is one of the names in the table at the end. Exits 77 (skipped) where
+# tmux or dash is missing.
+set -uo pipefail
+program=$1 readme=$2 row=$3
+command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
+command -v dash >/dev/null || { echo "skipped: no dash on this machine"; exit 77; }
+# The terminal's character set, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+
+work=$(mktemp -d)
+session="fdfcut-$row-$$"
+socket="$work/tmux.socket"
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED ($row): $*"
+  echo "--- the screen:"
+  screen | cat -A
+  exit 1
+}
+screen() { tmux -S "$socket" capture-pane -p -N -t "$session"; }
+# Waits up to $2 seconds for the screen to hold $1; yields false then.
+await() {
+  local deadline=$((SECONDS + $2))
+  until screen | grep -qF -- "$1"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+type_keys() { tmux -S "$socket" send-keys -t "$session" -l "$1"; }
+press() { tmux -S "$socket" send-keys -t "$session" "$@"; }
+type_line() {
+  type_keys "$1"
+  press Enter
+}
+# A pane of 100 x 30 that runs $1 in the run folder, then tells the status.
+start() {
+  tmux -S "$socket" new-session -d -s "$session" -x 100 -y 30 \
+    "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
+  tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
+}
+# The program waits at its prompt: the question shows, and the terminal is
+# in the line editor's mode where it has one (or in its own line mode).
+await_prompt() {
+  await "$question" 10 || fail "no question"
+  sleep 0.3
+}
+# The whole screen must be the lines given, then empty lines only.
+expect_screen() {
+  local expected=$1 actual
+  actual=$(screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  [ "$actual" = "$expected" ] || {
+    diff <(echo "$expected") <(echo "$actual") | cat -A
+    fail "the screen is not the one expected"
+  }
+}
+# dash in a pane, with job control, in the run folder; a shell that does not
+# mend the terminal after a job, as bash does.
+start_dash() {
+  tmux -S "$socket" new-session -d -s "$session" -x 100 -y 30 \
+    "cd '$work/run' && env -i PATH=/usr/bin:/bin TERM=xterm HOME='$work/run' PS1='$ ' dash -i"
+  tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
+  await '$ ' 10 || fail "no shell prompt"
+}
+# Runs a line in dash and waits for the prompt after it.
+shell_line() {
+  type_line "$1"
+  sleep 0.5
+}
+settings() { stty -g <"$tty"; }
+pid_of_program() {
+  local deadline=$((SECONDS + 5))
+  until [ -s "$work/run/pid" ]; do
+    [ $SECONDS -ge $deadline ] && fail "the program did not start"
+    sleep 0.1
+  done
+  cat "$work/run/pid"
+}
+# The program, through a shell that tells its process number first.
+launcher="sh -c 'echo \$\$ >pid; exec \"\$0\" \"\$@\"' '$program'"
+
+mkdir "$work/run"
+cp "$(dirname "$readme")/examples/FORMS.TXT" "$work/run/"
+question="(FORMAT 8 LETTRES.TXT) :"
+# The README's session, as the screen shows it.
+session_lines=$(awk '/^## A session/ { s = 1; next } s && /^```/ { if (inside) exit; inside = 1; next }
+  inside { print }' "$readme")
+[ -n "$session_lines" ] || fail "the README shows no session"
+question_screen=$(sed -n '1,/FORMAT 8 LETTRES/p' <<<"$session_lines")
+
+case $row in
+  typed-name)
+    start "'$program'"
+    await_prompt
+    # The program shows ^C itself, so the terminal must not.
+    stty -a <"$tty" | grep -qw -- -echoctl || fail "the terminal echoes control keys at the prompt"
+    type_line "FORMS.TXT"
+    await "STATUS=" 10 || fail "no end"
+    expect_screen "$session_lines"$'\n'"STATUS=0"
+    ;;
+  argument)
+    start "'$program' FORMS.TXT"
+    await "STATUS=" 10 || fail "no end"
+    expect_screen "$session_lines"$'\n'"STATUS=0"
+    ;;
+  not-found)
+    start "'$program'"
+    await_prompt
+    type_line "NOPE.TXT"
+    await "STATUS=" 10 || fail "no end"
+    expect_screen "$question_screen"$'\n'"NOPE.TXT"$'\n'"NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf "$'\n'"FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !"$'\n'"STATUS=1"
+    ;;
+  break-at-prompt)
+    start "'$program'"
+    await_prompt
+    press C-c
+    await "STATUS=" 5 || fail "no end after the break key"
+    expect_screen "$question_screen"$'\n'"^C"$'\n'"STATUS=255"
+    ;;
+  # A job started in the background, brought to the foreground, then ended
+  # at its prompt: the terminal as found, under a shell that mends nothing.
+  job-break | job-term | job-hup | job-quit)
+    start_dash
+    before=$(settings)
+    shell_line "$launcher &"
+    shell_line "fg"
+    await_prompt
+    type_keys "FO"
+    sleep 0.3
+    case $row in
+      job-break) press C-c ;;
+      job-quit) press 'C-\' ;;
+      job-term) kill -TERM "$(pid_of_program)" ;;
+      job-hup) kill -HUP "$(pid_of_program)" ;;
+    esac
+    sleep 0.5
+    shell_line "echo ENDED"
+    await "ENDED" 5 || fail "the shell does not answer"
+    [ "$(settings)" = "$before" ] || fail "the terminal is not as found: $(stty -a <"$tty")"
+    if [ "$row" = job-break ]; then
+      echoes=$(screen | grep -o '\^C' | wc -l)
+      [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
+    fi
+    ;;
+  # A long cut (a FIFO that nobody writes) in the background, then in the
+  # foreground, then the break key: one ^C.
+  job-break-during-cut)
+    mkfifo "$work/run/IN.FIFO"
+    start_dash
+    before=$(settings)
+    shell_line "'$program' IN.FIFO &"
+    shell_line "fg"
+    press C-c
+    sleep 0.5
+    shell_line "echo ENDED"
+    await "ENDED" 5 || fail "the shell does not answer"
+    echoes=$(screen | grep -o '\^C' | wc -l)
+    [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
+    [ "$(settings)" = "$before" ] || fail "the terminal is not as found"
+    ;;
+  # Standard output a file: the ^C and its line end stay on the terminal,
+  # so the shell's prompt comes on a line of its own.
+  break-with-output-in-a-file)
+    start_dash
+    shell_line "'$program' >out.txt"
+    await_prompt_in_file() {
+      local deadline=$((SECONDS + 10))
+      until grep -qF -- "$question" "$work/run/out.txt" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && fail "no question in the file"
+        sleep 0.1
+      done
+    }
+    await_prompt_in_file
+    press C-c
+    sleep 0.5
+    grep -q '\^C' "$work/run/out.txt" && fail "the ^C went into the file"
+    [ "$(tail -c 2 "$work/run/out.txt" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+      fail "the file does not end with the question's line end"
+    screen | grep -qx '\^C *' || fail "no ^C alone on its line"
+    screen | grep -qx '\$ *' || fail "the shell's prompt is not on a line of its own"
+    ;;
+  # Standard input a terminal that is not the controlling one: a signal at
+  # the prompt leaves it as found.
+  other-terminal-int | other-terminal-term)
+    start_dash
+    before=$(settings)
+    shell_line "setsid -w $launcher"
+    await_prompt
+    case $row in
+      other-terminal-int) kill -INT "$(pid_of_program)" ;;
+      other-terminal-term) kill -TERM "$(pid_of_program)" ;;
+    esac
+    sleep 0.5
+    shell_line "echo ENDED"
+    await "ENDED" 5 || fail "the shell does not answer"
+    [ "$(settings)" = "$before" ] || fail "the terminal is not as found: $(stty -a <"$tty")"
+    ;;
+  *)
+    echo "no such row: $row" >&2
+    exit 2
+    ;;
+esac
+echo "passed: $row"
