@@ -26,7 +26,8 @@ void startConsole(const ConsoleTexts& given) {
 
 void clearScreen() {
   if (pendingError != 0 || !standardOutputIsTerminal()) return;
-  if (int number = clearTerminalScreen(); number != 0) noteFailure(number, Operation::Write, Stream::StandardOutput);
+  if (int number = clearTerminalScreen(); number != 0)
+    noteFailure(number, Operation::Write, Stream::StandardOutput);
 }
 
 void showOnStandardError(std::string_view lines) {

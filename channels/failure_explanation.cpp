@@ -30,8 +30,8 @@ std::string_view operationWord(Operation operation, const FailureWords& words) {
 
 std::string causeWords(int number, const FailedOperation& failed, const FailureWords& words) {
   // The channels' own number for a file that took only part of its bytes.
-  FailureCause cause = number == SHORT_WRITE ? FailureCause::DiskFull
-                                             : failureCause(number, failed.file);
+  FailureCause cause =
+      number == SHORT_WRITE ? FailureCause::DiskFull : failureCause(number, failed.file);
   switch (cause) {
     case FailureCause::AccessDenied:
       return std::string(words.accessDenied);

@@ -26,6 +26,13 @@ void claimTerminal();
 // Back to the settings the run works with, after a line editor set its own.
 void resumeRunningSettings();
 
+// While a line editor sets the terminal up, it shows control keys for a
+// moment, so whether the terminal echoed a key then cannot be told: the
+// break key waits until releaseBreakKey, which resumes the running
+// settings, and its echo then goes over whatever the terminal showed.
+void holdBreakKey();
+void releaseBreakKey();
+
 // Puts the terminals back as they were found; every way out calls it.
 void restoreTerminalAsFound();
 

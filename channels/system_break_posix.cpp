@@ -32,8 +32,9 @@ Terminal outputTerminal{STDOUT_FILENO};
 bool oneTerminal = false;  // both handles reach the same one, saved as outputTerminal
 std::string_view breakEcho;
 std::string_view breakLineEnd;
-bool watching = false;         // the break key is the program's, not ignored
-bool terminalSignals = false;  // the handlers that put a terminal back are installed
+bool watching = false;           // the break key is the program's, not ignored
+bool terminalSignals = false;    // the handlers that put a terminal back are installed
+volatile sig_atomic_t held = 0;  // the key waits: whether the terminal showed it is unknown
 
 // Whether the program may take the terminal's settings as its own now: it
 // is the foreground job there, or the terminal is not its controlling one
@@ -94,9 +95,12 @@ void onBreak(int, siginfo_t* info, void*) {
     opened = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (opened >= 0) shown = opened;
   }
-  bool echoed = typed && isatty(shown) != 0 && showsControlKeys(shown);
+  bool echoed = !held && typed && isatty(shown) != 0 && showsControlKeys(shown);
   if (isatty(STDIN_FILENO) != 0) tcflush(STDIN_FILENO, TCIFLUSH);
   restoreAll();
+  // The terminal's own echo, if any, stands at the line's start, where the
+  // prompt leaves the cursor: the echo goes over it.
+  if (held) writeWhole(shown, "\r");
   if (!echoed) writeWhole(shown, breakEcho);
   writeWhole(shown, breakLineEnd);
   _exit(255);
@@ -235,6 +239,23 @@ void claimTerminal() {
 void resumeRunningSettings() {
   hideControlKeyEcho(inputTerminal);
   hideControlKeyEcho(outputTerminal);
+}
+
+void holdBreakKey() {
+  sigset_t key;
+  sigemptyset(&key);
+  sigaddset(&key, SIGINT);
+  held = 1;
+  sigprocmask(SIG_BLOCK, &key, nullptr);
+}
+
+void releaseBreakKey() {
+  resumeRunningSettings();
+  sigset_t key;
+  sigemptyset(&key);
+  sigaddset(&key, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &key, nullptr);  // a key that came meanwhile lands here
+  held = 0;
 }
 
 void restoreTerminalAsFound() { restoreAll(); }

@@ -51,6 +51,8 @@ void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
 // The console's modes are never changed.
 void claimTerminal() {}
 void resumeRunningSettings() {}
+void holdBreakKey() {}
+void releaseBreakKey() {}
 void restoreTerminalAsFound() {}
 
 }  // namespace fdfcut

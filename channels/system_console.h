@@ -7,6 +7,7 @@
 
 namespace fdfcut {
 
+bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
 
 // Clears the whole screen and puts the cursor at the top-left corner.

@@ -8,6 +8,7 @@
 
 namespace fdfcut {
 
+bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 int clearTerminalScreen() {

@@ -6,6 +6,7 @@
 
 namespace fdfcut {
 
+bool standardInputIsTerminal() { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 int clearTerminalScreen() {

@@ -13,8 +13,10 @@ bool lineEditorServes();
 // Reads one typed line with the cursor keys, the usual editing keys and Tab
 // completing the names in the current directory; nothing is kept from one
 // line to the next. `line` comes without its line end, empty at the end of
-// input. Yields 0 or the host's number.
+// input. Yields 0, the host's number, or EDITOR_UNAVAILABLE when the
+// editor cannot start, and the line is then for the caller to read.
 // REQUIRES: lineEditorServes().
+inline constexpr int EDITOR_UNAVAILABLE = -1;  // no host's number is negative
 int editTypedLine(std::string& line);
 
 }  // namespace fdfcut

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/key_sequence.h"
 #include "channels/system_break.h"
 #include "channels/system_file.h"
 #include "channels/system_line_editor.h"
@@ -35,6 +36,24 @@ constexpr wchar_t RAW_BYTE_BASE = 0xDC00;  // + a byte of 0x80 or more that does
 struct Editing {
   int error = 0;
   std::string pending;  // bytes read and not yet given to the editor
+  std::wstring ready;   // keys to give the editor as they are
+};
+
+// What each key that does a job within the line is given to the editor
+// as, whatever the terminal sent for it; bound to its job in the editor.
+struct KeyBinding {
+  KeyAction action;
+  const wchar_t* keys;
+  const wchar_t* job;
+};
+constexpr KeyBinding KEY_BINDINGS[] = {
+    {KeyAction::Left, L"\x1B[D", L"ed-prev-char"},
+    {KeyAction::Right, L"\x1B[C", L"ed-next-char"},
+    {KeyAction::WordLeft, L"\x1B[1;5D", L"ed-prev-word"},
+    {KeyAction::WordRight, L"\x1B[1;5C", L"em-next-word"},
+    {KeyAction::Home, L"\x1B[H", L"ed-move-to-beg"},
+    {KeyAction::End, L"\x1B[F", L"ed-move-to-end"},
+    {KeyAction::Delete, L"\x1B[3~", L"ed-delete-next-char"},
 };
 
 Editing& editingOf(EditLine* editor) {
@@ -83,11 +102,28 @@ std::string encoded(const wchar_t* from, const wchar_t* to) {
 }
 
 // One key as the editor's character. The keys come through the file
-// services, so that a refused read is a number like any other.
+// services, so that a refused read is a number like any other. A key's
+// escape sequence is read whole: one that does a job within the line goes
+// to the editor in the one form it is bound to, the others go nowhere, so
+// that none leaves the rest of its bytes in the name.
 int readKey(EditLine* editor, wchar_t* key) {
-  std::string& pending = editingOf(editor).pending;
+  Editing& editing = editingOf(editor);
+  std::string& pending = editing.pending;
   for (;;) {
-    if (!pending.empty()) {
+    if (!editing.ready.empty()) {
+      *key = editing.ready[0];
+      editing.ready.erase(0, 1);
+      return 1;
+    }
+    KeySequence sequence = {KeyAction::NotASequence, 1};
+    if (!pending.empty() && pending[0] == ESCAPE) sequence = readKeySequence(pending);
+    if (sequence.action != KeyAction::NotASequence && sequence.action != KeyAction::Incomplete) {
+      pending.erase(0, sequence.length);
+      for (const KeyBinding& binding : KEY_BINDINGS)
+        if (binding.action == sequence.action) editing.ready = binding.keys;
+      continue;
+    }
+    if (!pending.empty() && sequence.action != KeyAction::Incomplete) {
       wchar_t wide;
       std::mbstate_t state{};
       std::size_t used = std::mbrtowc(&wide, pending.data(), pending.size(), &state);
@@ -111,6 +147,11 @@ int readKey(EditLine* editor, wchar_t* key) {
     }
     if (got == 0) {
       if (pending.empty()) return 0;
+      if (pending[0] == ESCAPE) {
+        // The end of input inside a sequence: it was no key's.
+        pending.erase(0, 1);
+        continue;
+      }
       // The end of input after part of a character: its bytes as they are.
       *key = RAW_BYTE_BASE + static_cast<unsigned char>(pending[0]);
       pending.erase(0, 1);
@@ -121,6 +162,10 @@ int readKey(EditLine* editor, wchar_t* key) {
 }
 
 const wchar_t* noPrompt(EditLine*) { return L""; }
+
+// There is no history: the keys that would walk it must not replace the
+// line with an empty one.
+unsigned char doNothing(EditLine*, int) { return CC_NORM; }
 
 struct Entry {
   std::string name;
@@ -200,17 +245,18 @@ int editTypedLine(std::string& line) {
   chooseCharacterSet();
   claimTerminal();
   Editing editing;
+  holdBreakKey();
   EditLine* editor = el_init("fdfcut", stdin, stdout, stderr);
   if (editor == nullptr) {
-    line.clear();
-    return 0;
+    releaseBreakKey();
+    return EDITOR_UNAVAILABLE;
   }
   // The editor's mode for the time it does not edit shows control keys; the
   // run's does not, since the break's handler shows ^C itself. Set at once,
   // while the key still finds the settings the editor has just made. The
   // editor names the command itself: the words are its arguments only.
   el_wset(editor, EL_SETTY, L"-x", L"-echoctl", nullptr);
-  resumeRunningSettings();
+  releaseBreakKey();
   el_wset(editor, EL_CLIENTDATA, &editing);
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_SIGNAL, 0);  // the break watch puts the terminal back itself
@@ -218,6 +264,18 @@ int editTypedLine(std::string& line) {
   el_wset(editor, EL_GETCFN, readKey);
   el_wset(editor, EL_ADDFN, L"fdfcut-complete", L"Complete a file name", complete);
   el_wset(editor, EL_BIND, L"^I", L"fdfcut-complete", nullptr);
+  el_wset(editor, EL_ADDFN, L"fdfcut-nothing", L"Do nothing", doNothing);
+  for (const wchar_t* key : {L"^P", L"^N"})
+    el_wset(editor, EL_BIND, key, L"fdfcut-nothing", nullptr);
+  for (const KeyBinding& binding : KEY_BINDINGS)
+    el_wset(editor, EL_BIND, binding.keys, binding.job, nullptr);
+  // The editor takes U+0080 to U+009F for keys of its own; they are
+  // characters of the name (0x89 is one in Latin-1, the second byte of E
+  // acute in UTF-8).
+  for (wchar_t control = 0x80; control <= 0x9F; ++control) {
+    const wchar_t key[] = {control, L'\0'};
+    el_wset(editor, EL_BIND, key, L"ed-insert", nullptr);
+  }
   el_source(editor, nullptr);  // the user's ~/.editrc, as other programs read it
   int count = 0;
   const wchar_t* typed = el_wgets(editor, &count);

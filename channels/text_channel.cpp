@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "channels/key_sequence.h"
 #include "channels/pending_error.h"
+#include "channels/system_console.h"
 #include "channels/system_line_editor.h"
 
 namespace fdfcut {
@@ -14,12 +16,33 @@ namespace {
 
 // What a failure on the channel names: its file, or the standard handle
 // that an empty name stands for.
-void noteChannelFailure(const TextChannel& channel, int number, Operation operation,
-                        bool reading) {
+void noteChannelFailure(const TextChannel& channel, int number, Operation operation, bool reading) {
   Stream stream = !channel.name.empty() ? Stream::NamedFile
                   : reading             ? Stream::StandardInput
                                         : Stream::StandardOutput;
   noteFailure(number, operation, stream, channel.name);
+}
+
+// Takes the typed bytes in `held` into the line, but for the escape
+// sequences of keys, which a terminal's own line mode keeps as they came:
+// none of them is part of a name. Leaves a sequence not yet whole in `held`.
+void takeTypedBytes(TextChannel& channel, std::string& held, std::size_t& length) {
+  while (!held.empty()) {
+    if (held[0] == ESCAPE) {
+      KeySequence key = readKeySequence(held);
+      if (key.action == KeyAction::Incomplete) return;
+      if (key.action != KeyAction::NotASequence) {
+        held.erase(0, key.length);
+        continue;
+      }
+    }
+    // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
+    auto byte = static_cast<unsigned char>(held[0]);
+    bool control = byte < 0x20 || byte == 0x7F;
+    if (!control && length < TYPED_LINE_LIMIT)
+      channel.buffer[length++] = held[0];  // the rest is dropped
+    held.erase(0, 1);
+  }
 }
 
 // The console delivers one typed line per refill, ended by CR LF. At a
@@ -29,12 +52,16 @@ void noteChannelFailure(const TextChannel& channel, int number, Operation operat
 int readTypedLine(TextChannel& channel, std::size_t& length) {
   length = 0;
   channel.endedAtCr = false;
-  if (lineEditorServes()) {
-    std::string typed;
-    if (int number = editTypedLine(typed); number != 0) return number;
+  std::string typed;
+  int edited = lineEditorServes() ? editTypedLine(typed) : EDITOR_UNAVAILABLE;
+  if (edited != 0 && edited != EDITOR_UNAVAILABLE) return edited;
+  if (edited == 0) {
     length = std::min(typed.size(), TYPED_LINE_LIMIT);  // the rest is dropped
     std::memcpy(channel.buffer.get(), typed.data(), length);
   } else {
+    // Bytes from a pipe or a file are the name as they are.
+    bool keys = standardInputIsTerminal();
+    std::string held;
     for (;;) {
       char byte;
       std::size_t got;
@@ -45,7 +72,12 @@ int readTypedLine(TextChannel& channel, std::size_t& length) {
         channel.endedAtCr = true;
         break;
       }
-      if (length < TYPED_LINE_LIMIT) channel.buffer[length++] = byte;  // the rest is dropped
+      if (keys) {
+        held += byte;
+        takeTypedBytes(channel, held, length);
+      } else if (length < TYPED_LINE_LIMIT) {
+        channel.buffer[length++] = byte;  // the rest is dropped
+      }
     }
   }
   channel.buffer[length++] = '\r';

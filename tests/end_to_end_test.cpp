@@ -302,11 +302,17 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
            NOT_FOUND,
        "",
        {}},
-      {"two names", {"sub/FORMS.TXT", "sub/FORMS.TXT"}, 1, "", "DONNEZ UN SEUL NOM DE FICHIER\r\n", {}},
+      {"two names",
+       {"sub/FORMS.TXT", "sub/FORMS.TXT"},
+       1,
+       "",
+       "DONNEZ UN SEUL NOM DE FICHIER\r\n",
+       {}},
       {"--help", {"--help"}, 0, help, "", {}},
       {"--version", {"--version"}, 0, "fdfcut " FDFCUT_VERSION "\r\n", "", {}},
   };
-  if (HOST.helpSwitch != nullptr) cases.push_back({HOST.helpSwitch, {HOST.helpSwitch}, 0, help, "", {}});
+  if (HOST.helpSwitch != nullptr)
+    cases.push_back({HOST.helpSwitch, {HOST.helpSwitch}, 0, help, "", {}});
   for (const ArgumentsCase& row : cases) {
     SCOPED_TRACE(row.why);
     ScopedTempDir dir;

@@ -118,9 +118,9 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
        .prepare =
            [] {
              writeFile("FORMS.TXT", forms);
-             fs::permissions(".", fs::perms::owner_write | fs::perms::group_write |
-                                      fs::perms::others_write,
-                             fs::perm_options::remove);
+             fs::permissions(
+                 ".", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                 fs::perm_options::remove);
            },
        .setup = {.typed = "FORMS.TXT\n", .unprivileged = true},
        .status = HOST.accessDenied,
@@ -155,11 +155,11 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
        .status = EIO,
        .screen = WELCOME,
        .site = "end test",
-       .errors = explained(std::string(HOST.unreadableFile ? HOST.unreadableFile : "") +
-                               " NE PEUT PAS ETRE LU",
-                           systemError(EIO)),
-       .skipHere = HOST.unreadableFile ? nullptr
-                                       : "the host has no file that opens and cannot be read"},
+       .errors = explained(
+           std::string(HOST.unreadableFile ? HOST.unreadableFile : "") + " NE PEUT PAS ETRE LU",
+           systemError(EIO)),
+       .skipHere =
+           HOST.unreadableFile ? nullptr : "the host has no file that opens and cannot be read"},
       {.why = "standard input closed",
        .prepare = [] {},
        .setup = {.closeStdin = true},

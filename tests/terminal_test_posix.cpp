@@ -215,6 +215,12 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The ^C that the screen shows: one written over another at the line's
+// start shows once.
+std::size_t echoesShown(const std::string& screen) {
+  return countOf(screen, "^C") - countOf(screen, "^C\r^C");
+}
+
 const std::string FORMS = document("Dupont") + "\r\n" + document("Durand");
 
 void expectFormsCut() {
@@ -238,6 +244,9 @@ TEST_F(TerminalTest, EditsAndCompletesTheTypedName) {
       {"Backspace and the cursor keys edit the line",
        "X\x7F"
        "FORMS.TXT\x1B[D\x1B[C\r"},
+      {"Home, then Right and Delete as VT220 and tmux send them",
+       "FORMSX.TXT\x1B[1~\x1B[C\x1B[C\x1B[C\x1B[C\x1B[C\x1B[3~\r"},
+      {"Ctrl-Left goes back a word", "FORMS.TXTX\x1B[1;5D\x1B[F\x7F\r"},
   };
   for (const KeysCase& row : cases) {
     SCOPED_TRACE(row.why);
@@ -286,6 +295,7 @@ TEST_F(TerminalTest, TypedNamesOpenAsShown) {
       {"a folder, then a name inside it, completed", "export/FORMS.TXT", "exp\t\tFO\t\r"},
       {"a folder, then a name inside it, typed whole", "export/FORMS.TXT", "export/FORMS.TXT\r"},
       {"a Latin-1 byte, which no UTF-8 character holds", "caf\xE9.txt", "caf\xE9.txt\r"},
+      {"a C1 control character, typed as UTF-8", "A\xC2\x85.txt", "A\xC2\x85.txt\r"},
   };
   for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
     for (const NameCase& row : cases) {
@@ -301,6 +311,35 @@ TEST_F(TerminalTest, TypedNamesOpenAsShown) {
       EXPECT_EQ(session.finish(), 0) << session.screen;
       expectFormsCut();
     }
+  }
+}
+
+// The keys that are not characters never add to the name, with the editor
+// or without it: each does its job within the line, or nothing.
+TEST_F(TerminalTest, KeysThatAreNotCharactersLeaveTheNameAlone) {
+  struct KeyCase {
+    const char* key;
+    std::string sequence;  // typed after the whole name
+  };
+  const KeyCase cases[] = {
+      {"Insert, PgUp, PgDn (VT220, PuTTY, tmux)", "\x1B[2~\x1B[5~\x1B[6~"},
+      {"F1 to F4, F5, F12 (xterm)", "\x1BOP\x1BOQ\x1BOR\x1BOS\x1B[15~\x1B[24~"},
+      {"F1 and F5 (the Linux console)", "\x1B[[A\x1B[[E"},
+      {"Up and Down, and in application mode", "\x1B[A\x1B[B\x1BOA\x1BOB"},
+      {"Ctrl-P and Ctrl-N, with no history to walk", "\x10\x0E"},
+      {"Ctrl-Left, then Ctrl-Right", "\x1B[1;5D\x1B[1;5C"},
+      {"Left then Right, Home then End, Delete at the end",
+       "\x1B[D\x1B[C\x1BOH\x1BOF\x1B[7~\x1B[8~\x1B[3~"},
+  };
+  for (const KeyCase& row : cases) {
+    SCOPED_TRACE(row.key);
+    ScopedTempDir dir;
+    writeFile("FORMS.TXT", FORMS);
+    TerminalSession session;
+    ASSERT_TRUE(session.awaitPrompt()) << session.screen;
+    session.type("FORMS.TXT" + row.sequence + "\r");
+    EXPECT_EQ(session.finish(), 0) << session.screen;
+    expectFormsCut();
   }
 }
 
@@ -349,7 +388,7 @@ TEST_F(TerminalTest, BreakKeyShowsOneEcho) {
     else
       session.type("\x03");
     EXPECT_EQ(session.finish(), 255) << session.screen;
-    EXPECT_EQ(countOf(session.screen, "^C"), 1u) << session.screen;
+    EXPECT_EQ(echoesShown(session.screen), 1u) << session.screen;
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.found));
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"IN.FIFO"});
   }
