@@ -271,7 +271,9 @@ TEST(FaultTest, BreakKeyEndsEveryWait) {
   }
 }
 
-// A cut that takes seconds stops at the break, not at its end.
+// A cut that takes seconds stops at the break, not at its end. The break
+// comes a second in, when even a slow host (Wine under load) has made a
+// piece; the feed takes four.
 TEST(FaultTest, BreakKeyStopsALongCut) {
   ScopedTempDir dir;
   std::vector<std::string> pieces;
@@ -282,7 +284,7 @@ TEST(FaultTest, BreakKeyStopsALongCut) {
   }
   RunOutcome outcome = runProgram(
       dir.path(),
-      RunSetup{.typed = fed, .feedChunk = pieces[1].size(), .feedPauseMs = 2, .breakAfterMs = 300});
+      RunSetup{.typed = fed, .feedChunk = pieces[1].size(), .feedPauseMs = 2, .breakAfterMs = 1000});
   EXPECT_EQ(outcome.status, 255);
   EXPECT_LT(outcome.secondsAfterBreak, 1.0);
   EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");

@@ -8,6 +8,9 @@
 set -uo pipefail
 wine=$1 program=$2 row=$3
 command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
+# tmux shows accents, and Wine names the host's files, in UTF-8 only where
+# the locale says so, whatever the caller's is.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 session="fdfcut-$row-$$"
@@ -50,7 +53,9 @@ type_line() {
 break_and_expect_end() {
   local before=$(date +%s.%N)
   tmux -S "$socket" send-keys -t "$session" C-c
-  await "STATUS=" 5 || fail "no end after the break key"
+  # Generous: the 2 s that the run may take are checked below, this is only
+  # how long to look before giving up.
+  await "STATUS=" 15 || fail "no end after the break key"
   local after=$(date +%s.%N)
   awk -v a="$before" -v b="$after" 'BEGIN { exit !(b - a < 2.0) }' ||
     fail "the run took $(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }') s to end"
