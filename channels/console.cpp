@@ -38,7 +38,8 @@ void showOnStandardError(std::string_view lines) {
 
 const ConsoleTexts* consoleTexts() { return texts; }
 
-void holdConsoleWindow() {
+void holdConsoleWindow(int status) {
+  keepStatusOnBreak(status);
   if (texts != nullptr) holdOwnWindow(texts->closeWindowPrompt);
 }
 

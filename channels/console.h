@@ -39,8 +39,9 @@ void closeConsole();
 void showOnStandardError(std::string_view lines);
 
 // Shows the close-window prompt and waits for a key where the console window is
-// the program's own; the run's last words must not vanish with it.
-void holdConsoleWindow();
+// the program's own; the run's last words must not vanish with it. The break
+// key there ends the run with `status`, the run's own.
+void holdConsoleWindow(int status);
 
 // Clears the screen and homes the cursor when the standard output is a
 // terminal; writes nothing otherwise, so a piped transcript holds only the

@@ -44,13 +44,13 @@ void failRun(int number, CallSite where) {
   writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
   if (const ConsoleTexts* texts = consoleTexts())
     showOnStandardError(failureExplanation(number, failed, texts->failure));
-  holdConsoleWindow();
+  holdConsoleWindow(number);
   std::exit(number);
 }
 
 void endRun(int status) {
   closeConsole();
-  holdConsoleWindow();
+  holdConsoleWindow(status);
   std::exit(status);
 }
 

@@ -3,6 +3,7 @@
 // thread, so no channel operation hears of it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace fdfcut {
@@ -32,6 +33,17 @@ void resumeRunningSettings();
 // settings, and its echo then goes over whatever the terminal showed.
 void holdBreakKey();
 void releaseBreakKey();
+
+// The run is over: from now on the break key ends it with `status`, the
+// one it has, and not 255 (at the line that keeps a window open).
+void keepStatusOnBreak(int status);
+
+// While a piece is being written, the break key also writes `line` to the
+// standard error, after its own echo: the piece under that name is not
+// whole. An empty line stops it.
+// REQUIRES: line has at most UNFINISHED_LINE_LIMIT bytes.
+inline constexpr std::size_t UNFINISHED_LINE_LIMIT = 256;
+void noteUnfinishedPiece(std::string_view line);
 
 // Puts the terminals back as they were found; every way out calls it.
 void restoreTerminalAsFound();

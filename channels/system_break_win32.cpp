@@ -3,6 +3,8 @@
 // the main thread has to be cut short.
 #include <windows.h>
 
+#include <atomic>
+
 #include "channels/system_break.h"
 #include "channels/system_text_win32.h"
 
@@ -13,12 +15,17 @@ namespace {
 // What the handler must reach.
 std::string_view breakEcho;
 std::string_view breakLineEnd;
+// What the break tells of the piece being written, and the status it ends
+// the run with.
+char unfinishedLine[UNFINISHED_LINE_LIMIT];
+std::atomic<std::size_t> unfinishedLength{0};
+std::atomic<int> breakStatus{255};
 
 // The standard output may not take the ^C (a pipe that nobody reads): the
 // process ends a second after the key all the same.
 DWORD WINAPI endAfterABound(void*) {
   Sleep(1000);
-  TerminateProcess(GetCurrentProcess(), 255);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
   return 0;
 }
 
@@ -33,8 +40,10 @@ BOOL WINAPI onBreak(DWORD event) {
   for (std::string_view text : {breakEcho, breakLineEnd})
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &went,
               nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), unfinishedLine, static_cast<DWORD>(unfinishedLength),
+            &went, nullptr);
   // Not ExitProcess: it would wait for the main thread's calls to finish.
-  TerminateProcess(GetCurrentProcess(), 255);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
   return TRUE;
 }
 
@@ -46,6 +55,16 @@ void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
   // A program started with Ctrl-C ignored never hears of it: the handler is
   // not called, so the inherited ignore is kept.
   SetConsoleCtrlHandler(onBreak, TRUE);
+}
+
+void keepStatusOnBreak(int status) { breakStatus = status; }
+
+void noteUnfinishedPiece(std::string_view line) {
+  // Emptied first: the handler never sees a line half written.
+  unfinishedLength = 0;
+  std::size_t length = line.size() < UNFINISHED_LINE_LIMIT ? line.size() : UNFINISHED_LINE_LIMIT;
+  for (std::size_t i = 0; i < length; ++i) unfinishedLine[i] = line[i];
+  unfinishedLength = length;
 }
 
 // The console's modes are never changed.

@@ -10,6 +10,10 @@ namespace fdfcut {
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
 
+// Whether a name line from a pipe or a file may be in UTF-16LE, as the
+// host's own tools write text.
+bool namesMayComeInUtf16();
+
 // Clears the whole screen and puts the cursor at the top-left corner.
 // Yields 0 or the host's error number.
 // REQUIRES: standard output is a terminal.

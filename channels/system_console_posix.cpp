@@ -9,6 +9,7 @@
 namespace fdfcut {
 
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool namesMayComeInUtf16() { return false; }
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 int clearTerminalScreen() {

@@ -7,6 +7,7 @@
 namespace fdfcut {
 
 bool standardInputIsTerminal() { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+bool namesMayComeInUtf16() { return true; }
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 int clearTerminalScreen() {
@@ -24,9 +25,11 @@ int clearTerminalScreen() {
 }
 
 void holdOwnWindow(std::string_view prompt) {
-  // Only this process on its console: nobody started it from a shell.
+  // Only this process on its console: nobody started it from a shell. And a
+  // window to show it in: a console made with no window (a program that
+  // starts this one hidden) has nobody to press a key.
   DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1) return;
+  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return;
   HANDLE screen =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);

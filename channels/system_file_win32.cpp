@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channels/system_file.h"
+#include "channels/system_text_win32.h"
 
 namespace fdfcut {
 
@@ -219,6 +221,28 @@ int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
 int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
              std::size_t secondCount, std::size_t& written) {
   written = 0;
+  // A console shows bytes in its code page: the program's UTF-8 goes to it
+  // in UTF-16, so that a name shows in its own characters whatever the page.
+  if (isConsole(asHandle(handle))) {
+    std::wstring wide;
+    for (auto [from, count] : {std::pair{first, firstCount}, std::pair{second, secondCount}}) {
+      if (count == 0) continue;
+      int length = MultiByteToWideChar(CP_UTF8, 0, from, static_cast<int>(count), nullptr, 0);
+      std::size_t at = wide.size();
+      wide.resize(at + static_cast<std::size_t>(length));
+      MultiByteToWideChar(CP_UTF8, 0, from, static_cast<int>(count), wide.data() + at, length);
+    }
+    for (std::size_t done = 0; done < wide.size();) {
+      DWORD went = 0;
+      if (!WriteConsoleW(asHandle(handle), wide.data() + done,
+                         static_cast<DWORD>(wide.size() - done), &went, nullptr))
+        return failure();
+      if (went == 0) return 0;
+      done += went;
+    }
+    written = firstCount + secondCount;
+    return 0;
+  }
   const char* parts[2] = {first, second};
   std::size_t counts[2] = {firstCount, secondCount};
   for (int part = 0; part < 2; ++part) {

@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "channels/characters.h"
 #include "channels/key_sequence.h"
 #include "channels/system_break.h"
 #include "channels/system_file.h"
 #include "channels/system_line_editor.h"
+#include "channels/text_channel.h"
 
 namespace fdfcut {
 
@@ -202,6 +204,10 @@ unsigned char complete(EditLine* editor, int) {
   std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   std::string prefix = typed.substr(folder.size());
   std::vector<Entry> matches = entriesBeginning(folder, prefix);
+  // Only what Enter will open: a longer name is not offered.
+  std::erase_if(matches, [&](const Entry& match) {
+    return characterCount(folder + match.name) + (match.folder ? 1 : 0) > NAME_LIMIT;
+  });
   if (matches.empty()) return CC_REFRESH_BEEP;
   std::string common = matches[0].name;
   for (const Entry& match : matches) {

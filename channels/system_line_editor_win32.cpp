@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "channels/characters.h"
 #include "channels/system_line_editor.h"
 #include "channels/system_text_win32.h"
+#include "channels/text_channel.h"
 
 namespace fdfcut {
 
@@ -38,6 +40,8 @@ std::vector<std::wstring> matchesOf(const std::wstring& typed) {
     std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) name += L'\\';
+    // Only what Enter will open: a longer name is not offered.
+    if (characterCount(utf8Of(folder + name)) > NAME_LIMIT) continue;
     matches.push_back(folder + name);
   } while (FindNextFileW(search, &found));
   FindClose(search);

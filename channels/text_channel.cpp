@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "channels/characters.h"
 #include "channels/key_sequence.h"
 #include "channels/pending_error.h"
 #include "channels/system_console.h"
@@ -23,6 +24,15 @@ void noteChannelFailure(const TextChannel& channel, int number, Operation operat
   noteFailure(number, operation, stream, channel.name);
 }
 
+// Puts a typed byte in the line, up to TYPED_LINE_LIMIT characters; the
+// rest of the line is dropped, never part of a character.
+void keepTypedByte(TextChannel& channel, std::size_t& length, char byte) {
+  std::size_t characters = characterCount(std::string_view(channel.buffer.get(), length));
+  bool fits = beginsCharacter(byte) ? characters < TYPED_LINE_LIMIT
+                                    : length > 0 && characters <= TYPED_LINE_LIMIT;
+  if (fits && length < TYPED_LINE_BYTES - 2) channel.buffer[length++] = byte;
+}
+
 // Takes the typed bytes in `held` into the line, but for the escape
 // sequences of keys, which a terminal's own line mode keeps as they came:
 // none of them is part of a name. Leaves a sequence not yet whole in `held`.
@@ -39,16 +49,89 @@ void takeTypedBytes(TextChannel& channel, std::string& held, std::size_t& length
     // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
     auto byte = static_cast<unsigned char>(held[0]);
     bool control = byte < 0x20 || byte == 0x7F;
-    if (!control && length < TYPED_LINE_LIMIT)
-      channel.buffer[length++] = held[0];  // the rest is dropped
+    if (!control) keepTypedByte(channel, length, held[0]);
     held.erase(0, 1);
   }
 }
 
+// A name line in UTF-16LE, as PowerShell 5 writes one, after its first two
+// bytes: the units up to the line end, as UTF-8.
+int readUtf16Line(TextChannel& channel, char first, char second, std::size_t& length) {
+  char32_t pending = 0;  // a high surrogate waiting for its low half
+  bool marked = first == '\xFF' && second == '\xFE';
+  for (char unit[2] = {first, second};;) {
+    char32_t code = static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8;
+    if (marked) {
+      marked = false;
+    } else if (code == '\n') {
+      break;
+    } else if (code == '\r') {
+      // PowerShell ends every line with CR LF: the LF is taken with it.
+      std::size_t got;
+      if (int number = readSome(channel.handle, unit, 2, got); number != 0) return number;
+      break;
+    } else if (code >= 0xD800 && code <= 0xDBFF) {
+      pending = code;
+    } else {
+      if (code >= 0xDC00 && code <= 0xDFFF && pending != 0)
+        code = 0x10000 + ((pending - 0xD800) << 10) + (code - 0xDC00);
+      pending = 0;
+      char bytes[4];
+      for (std::size_t i = 0, n = encodeUtf8(code, bytes); i < n; ++i)
+        keepTypedByte(channel, length, bytes[i]);
+    }
+    std::size_t got = 0;
+    for (std::size_t have = 0; have < 2; have += got) {
+      if (int number = readSome(channel.handle, unit + have, 2 - have, got); number != 0)
+        return number;
+      if (got == 0) return 0;
+    }
+  }
+  return 0;
+}
+
+// The typed line from a terminal without the line editor, or from a pipe
+// or a file, a byte at a time so that nothing past the line end leaves the
+// standard input: with an empty name the input channel reads the very
+// bytes that follow.
+int readPlainLine(TextChannel& channel, std::size_t& length) {
+  // Bytes from a pipe or a file are the name as they are, but for the
+  // byte-order mark that editors put first.
+  bool keys = standardInputIsTerminal();
+  std::string held;
+  for (std::size_t count = 0;; ++count) {
+    char byte;
+    std::size_t got;
+    if (int number = readSome(channel.handle, &byte, 1, got); number != 0) return number;
+    if (got == 0 || byte == '\n') break;
+    // Not a byte more: a script that sends CR waits for the answer.
+    if (byte == '\r') {
+      channel.endedAtCr = true;
+      break;
+    }
+    if (keys) {
+      held += byte;
+      takeTypedBytes(channel, held, length);
+      continue;
+    }
+    if (count == 1 && namesMayComeInUtf16()) {
+      bool marked = channel.buffer[0] == '\xFF' && byte == '\xFE';
+      bool plain = byte == '\0' && static_cast<unsigned char>(channel.buffer[0]) < 0x80;
+      if (marked || plain) {
+        char first = channel.buffer[0];
+        length = 0;
+        return readUtf16Line(channel, first, byte, length);
+      }
+    }
+    keepTypedByte(channel, length, byte);
+    if (count == 2 && std::string_view(channel.buffer.get(), length) == UTF8_BYTE_ORDER_MARK)
+      length = 0;
+  }
+  return 0;
+}
+
 // The console delivers one typed line per refill, ended by CR LF. At a
-// terminal, the host's line editor may read it; otherwise it reads a byte at
-// a time so that nothing past the line end leaves the standard input: with
-// an empty name the input channel reads the very bytes that follow.
+// terminal, the host's line editor may read it.
 int readTypedLine(TextChannel& channel, std::size_t& length) {
   length = 0;
   channel.endedAtCr = false;
@@ -56,29 +139,10 @@ int readTypedLine(TextChannel& channel, std::size_t& length) {
   int edited = lineEditorServes() ? editTypedLine(typed) : EDITOR_UNAVAILABLE;
   if (edited != 0 && edited != EDITOR_UNAVAILABLE) return edited;
   if (edited == 0) {
-    length = std::min(typed.size(), TYPED_LINE_LIMIT);  // the rest is dropped
+    length = std::min(bytesOfCharacters(typed, TYPED_LINE_LIMIT), TYPED_LINE_BYTES - 2);
     std::memcpy(channel.buffer.get(), typed.data(), length);
-  } else {
-    // Bytes from a pipe or a file are the name as they are.
-    bool keys = standardInputIsTerminal();
-    std::string held;
-    for (;;) {
-      char byte;
-      std::size_t got;
-      if (int number = readSome(channel.handle, &byte, 1, got); number != 0) return number;
-      if (got == 0 || byte == '\n') break;
-      // Not a byte more: a script that sends CR waits for the answer.
-      if (byte == '\r') {
-        channel.endedAtCr = true;
-        break;
-      }
-      if (keys) {
-        held += byte;
-        takeTypedBytes(channel, held, length);
-      } else if (length < TYPED_LINE_LIMIT) {
-        channel.buffer[length++] = byte;  // the rest is dropped
-      }
-    }
+  } else if (int number = readPlainLine(channel, length); number != 0) {
+    return number;
   }
   channel.buffer[length++] = '\r';
   channel.buffer[length++] = '\n';
@@ -209,7 +273,7 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
   channel.endedAtCr = false;
   channel.skipLineFeed = forReading && channel.name.empty() && !channel.console &&
                          other != nullptr && other->endedAtCr;
-  std::size_t size = channel.console ? TYPED_LINE_LIMIT + 2 : CHANNEL_BUFFER_SIZE;
+  std::size_t size = channel.console ? TYPED_LINE_BYTES : CHANNEL_BUFFER_SIZE;
   if (channel.capacity != size) {
     channel.buffer.reset(new char[size]);
     channel.capacity = size;
@@ -225,11 +289,11 @@ void openConsole(TextChannel& channel, ChannelMode mode) {
 
 }  // namespace
 
-void bindName(TextChannel& channel, std::string_view name) {
+void bindName(TextChannel& channel, std::string_view name, std::size_t limit) {
   std::string_view kept = name.substr(0, name.find('\0'));
   channel.nameFault = kept.size() < name.size() ? BAD_NAME_NUMBER : 0;
-  if (kept.size() > NAME_LIMIT) {
-    kept = kept.substr(0, NAME_LIMIT);
+  if (std::size_t bytes = bytesOfCharacters(kept, limit); bytes < kept.size()) {
+    kept = kept.substr(0, bytes);
     channel.nameFault = NAME_TOO_LONG_NUMBER;
   }
   channel.name.assign(kept);
@@ -267,9 +331,11 @@ bool atEnd(TextChannel& channel) {
 std::string readLine(TextChannel& channel, std::size_t limit) {
   std::string text;
   if (!readable(channel)) return text;
-  while (text.size() < limit && byteWaiting(channel)) {
+  std::size_t characters = 0;
+  while (byteWaiting(channel)) {
     char next = channel.buffer[channel.position];
     if (next == '\r' || next == END_OF_TEXT) break;
+    if (beginsCharacter(next) && characters++ == limit) break;
     text += next;
     ++channel.position;
   }

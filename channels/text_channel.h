@@ -14,7 +14,8 @@
 namespace fdfcut {
 
 inline constexpr char END_OF_TEXT = '\x1A';    // what a read past the last byte yields
-inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to
+inline constexpr std::size_t NAME_LIMIT = 79;  // longest name a channel is bound to, in characters
+inline constexpr std::size_t NO_NAME_LIMIT = std::size_t(-1);  // for a name the system gave
 // File channels: reads of 1 MiB keep the system calls of a large cut rare
 // (measured against 64 and 256 KiB), and only what a run uses of it becomes
 // resident.
@@ -28,9 +29,10 @@ inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
 // (measured: 16 KiB forms took 1.25x the minimal time with 16 KiB, 1.08x
 // with 4 KiB).
 inline constexpr std::size_t DIRECT_SPAN = 4 * 1024;
-// The longest typed line the console channel delivers; its buffer holds it
-// and the CR LF that it adds.
+// The longest typed line the console channel delivers, in characters; its
+// buffer holds it in UTF-8 and the CR LF that it adds.
 inline constexpr std::size_t TYPED_LINE_LIMIT = 126;
+inline constexpr std::size_t TYPED_LINE_BYTES = TYPED_LINE_LIMIT * 4 + 2;
 
 // Error numbers of the channels' own; every other number is the host's own.
 inline constexpr int SHORT_WRITE = 101;           // the file took fewer bytes than handed to it
@@ -59,17 +61,17 @@ struct TextChannel {
   std::size_t end = 0;       // bytes held
 };
 
-// Sets the name (its first NAME_LIMIT characters, stopping at a NUL) and the
-// mode Closed, and empties the buffer.
+// Sets the name (its first `limit` characters, stopping at a NUL, never
+// cut inside a character) and the mode Closed, and empties the buffer.
 // REQUIRES: the channel is not open.
-void bindName(TextChannel& channel, std::string_view name);
+void bindName(TextChannel& channel, std::string_view name, std::size_t limit = NAME_LIMIT);
 
 // bindName under its short name. A template, because with a std::string
 // argument, lookup by argument also finds std::bind, which takes anything
 // and would win over a conversion to string_view.
 template <typename Name>
-void bind(TextChannel& channel, Name&& name) {
-  bindName(channel, std::string_view(name));
+void bind(TextChannel& channel, Name&& name, std::size_t limit = NAME_LIMIT) {
+  bindName(channel, std::string_view(name), limit);
 }
 
 // Opens the named file for reading only; an empty name takes the standard
@@ -110,7 +112,8 @@ char readChar(TextChannel& channel);
 // True while pendingError is set; 104 if the channel is not Input.
 bool atEnd(TextChannel& channel);
 
-// Takes up to `limit` characters before the first CR or END_OF_TEXT, then
+// Takes up to `limit` characters (never part of one) before the first CR or
+// END_OF_TEXT, then
 // skips the rest of the line through the next CR and an LF right after it.
 // END_OF_TEXT and the physical end stop both without being consumed.
 // 104 if the channel is not Input.

@@ -18,10 +18,6 @@ namespace fdfcut {
 
 namespace {
 
-// The longest text the program holds; a typed line never reaches it.
-inline constexpr std::size_t INPUT_NAME_LIMIT = 255;
-static_assert(TYPED_LINE_LIMIT <= INPUT_NAME_LIMIT);
-
 [[noreturn]] void tell(std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     writeLine(consoleOutput, line);
@@ -51,7 +47,7 @@ void runConversion(const std::vector<std::string>& arguments) {
   std::string inputName;
   bool elsewhere = false;  // the name given is in a folder that will not be entered
   if (arguments.empty()) {
-    inputName = readLine(consoleInput, INPUT_NAME_LIMIT);
+    inputName = readLine(consoleInput, TYPED_LINE_LIMIT);
     checkIo();
   } else {
     // As if typed, and as if typed in the file's own folder, so that the
@@ -72,7 +68,9 @@ void runConversion(const std::vector<std::string>& arguments) {
   }
 
   TextChannel input;
-  bind(input, inputName);
+  // A typed name has the dialogue's limit; a given one is the system's own
+  // (Explorer passes whole paths), and has only the system's.
+  bind(input, inputName, arguments.empty() ? NAME_LIMIT : NO_NAME_LIMIT);
   openForReading(input, consoleInput);
   // A file that will not open is the one failure the user can mend at once,
   // so it gets a message of its own instead of the failure report.

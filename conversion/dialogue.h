@@ -64,6 +64,8 @@ inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // beg
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";
 inline constexpr std::string_view THROUGH = " A ";
 inline constexpr std::string_view COME_FROM_BEFORE = " VIENNENT D UN DECOUPAGE PRECEDENT";
+// After the break key's echo, when it landed while a piece was written.
+inline constexpr std::string_view IS_UNFINISHED = " EST INCOMPLET";
 
 // What the console shows by itself: the break key's echo, the line that
 // keeps a console window of the program's own open, and the line after a

@@ -3,6 +3,8 @@
 #include "conversion/piece_extractor.h"
 
 #include "channels/run_end.h"
+#include "channels/system_break.h"
+#include "conversion/dialogue.h"
 
 namespace fdfcut {
 
@@ -29,7 +31,10 @@ std::string pieceName(std::uint32_t pieceNumber) {
 
 void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
                   PieceShape& shape) {
-  bind(output, pieceName(pieceNumber));
+  std::string name = pieceName(pieceNumber);
+  // Told only by the break key: the file under that name is not whole.
+  noteUnfinishedPiece(std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
+  bind(output, name);
   createForWriting(output, input);
   checkIo();
   char current = 0;
@@ -45,6 +50,7 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& ou
   }
   close(output);
   checkIo();
+  noteUnfinishedPiece({});
 }
 
 }  // namespace fdfcut

@@ -2,8 +2,11 @@
 // standard input (FDFCUT_BREAK_AT_READ=N) raises SIGINT just before the real
 // read. A break key that is only noted, and looked at before the read,
 // lands in exactly that gap: the read then waits for input that never comes.
+// Likewise the Nth write to a file that is not a standard handle
+// (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,4 +21,16 @@ extern "C" ssize_t read(int descriptor, void* to, size_t count) {
   static long reads = 0;
   if (descriptor == STDIN_FILENO && ++reads == breakAt) raise(SIGINT);
   return realRead(descriptor, to, count);
+}
+
+extern "C" ssize_t writev(int descriptor, const iovec* parts, int count) {
+  using Writev = ssize_t (*)(int, const iovec*, int);
+  static Writev realWritev = reinterpret_cast<Writev>(dlsym(RTLD_NEXT, "writev"));
+  static long breakAt = [] {
+    const char* setting = std::getenv("FDFCUT_BREAK_AT_WRITE");
+    return setting != nullptr ? std::atol(setting) : 0L;
+  }();
+  static long writes = 0;
+  if (descriptor > STDERR_FILENO && ++writes == breakAt) raise(SIGINT);
+  return realWritev(descriptor, parts, count);
 }

@@ -351,16 +351,35 @@ TEST_F(EndToEndTest, PipedNameOpensInTheEncodingItWasWrittenIn) {
   struct EncodingCase {
     const char* why;
     std::string typed;
-    unsigned codePage;  // of the console that the program shares
-    bool needsCodePages;
+    unsigned codePage = 0;  // of the console that the program shares
+    bool needsCodePages = false;
+    bool needsUtf16 = false;
   };
+  // FORMULAIRE_\u00C9.TXT in UTF-16LE, as PowerShell 5's > writes a line.
+  std::string utf16;
+  for (char byte : std::string("FORMULAIRE_\xC9.TXT\r\n")) utf16 += std::string{byte, '\0'};
   const EncodingCase cases[] = {
-      {"UTF-8", "FORMULAIRE_\xC3\x89.TXT\n", 850, false},
-      {"the console's code page 850, as cmd's echo writes it", "FORMULAIRE_\x90.TXT\n", 850, true},
-      {"the console's code page 1252", "FORMULAIRE_\xC9.TXT\n", 1252, true},
+      {.why = "UTF-8", .typed = "FORMULAIRE_\xC3\x89.TXT\n", .codePage = 850},
+      {.why = "UTF-8 with a byte-order mark, as Notepad saves it",
+       .typed = "\xEF\xBB\xBF"
+                "FORMULAIRE_\xC3\x89.TXT\r\n"},
+      {.why = "the console's code page 850, as cmd's echo writes it",
+       .typed = "FORMULAIRE_\x90.TXT\n",
+       .codePage = 850,
+       .needsCodePages = true},
+      {.why = "the console's code page 1252",
+       .typed = "FORMULAIRE_\xC9.TXT\n",
+       .codePage = 1252,
+       .needsCodePages = true},
+      {.why = "UTF-16LE", .typed = utf16, .needsUtf16 = true},
+      {.why = "UTF-16LE with its byte-order mark", .typed = "\xFF\xFE" + utf16, .needsUtf16 = true},
   };
   for (const EncodingCase& row : cases) {
     SCOPED_TRACE(row.why);
+    if (row.needsUtf16 && !HOST.utf16Names) {
+      std::printf("skipped here: %s: the host's tools write text in UTF-8\n", row.why);
+      continue;
+    }
     if (row.needsCodePages && !HOST.codePages) {
       std::printf("skipped here: %s: names are the bytes given on this host\n", row.why);
       continue;
@@ -379,6 +398,36 @@ TEST_F(EndToEndTest, PipedNameOpensInTheEncodingItWasWrittenIn) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
     EXPECT_EQ(readFile("pdf1.fdf"), document("Dupont"));
+  }
+}
+
+// The limit of a typed name counts characters, not the bytes of their
+// UTF-8; a longer name is not found, and never cut inside a character.
+TEST_F(EndToEndTest, TypedNameLimitCountsCharacters) {
+  const std::string acute = "\xC3\xA9", document = "\xE6\x9B\xB8";  // e acute, a CJK letter
+  auto times = [](const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+  };
+  struct LimitCase {
+    const char* why;
+    std::string name;
+    bool opens;
+  };
+  const LimitCase cases[] = {
+      {"50 accented letters", times(acute, 50), true},
+      {"79 accented letters", times(acute, 79), true},
+      {"26 CJK letters and .TXT", times(document, 26) + ".TXT", true},
+      {"80 accented letters", times(acute, 80), false},
+  };
+  for (const LimitCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    ScopedTempDir dir;
+    writeFile(fs::path(std::u8string(row.name.begin(), row.name.end())), ::document("Dupont"));
+    RunOutcome outcome = runProgram(dir.path(), row.name + "\n");
+    EXPECT_EQ(outcome.status, row.opens ? 0 : 1);
+    EXPECT_EQ(outcome.transcript, WELCOME + (row.opens ? CLOSING : NOT_FOUND));
   }
 }
 

@@ -284,7 +284,8 @@ TEST(FaultTest, BreakKeyStopsALongCut) {
   }
   RunOutcome outcome = runProgram(
       dir.path(),
-      RunSetup{.typed = fed, .feedChunk = pieces[1].size(), .feedPauseMs = 2, .breakAfterMs = 1000});
+      RunSetup{
+          .typed = fed, .feedChunk = pieces[1].size(), .feedPauseMs = 2, .breakAfterMs = 1000});
   EXPECT_EQ(outcome.status, 255);
   EXPECT_LT(outcome.secondsAfterBreak, 1.0);
   EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
@@ -318,6 +319,26 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
 // The key raised inside read, right before the real read of the standard
 // input, which then never gets a byte: a key that is only noted, to be
 // looked at before a wait, is lost in exactly this gap.
+// The break key while a piece is written: that piece is named, since the
+// file under its name holds only part of it.
+TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
+  if (HOST.breakShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  ScopedTempDir dir;
+  writeFile("FORMS.TXT", forms);
+  RunOutcome outcome = runProgram(
+      dir.path(),
+      RunSetup{.typed = "FORMS.TXT\n",
+               .environment = {std::string("LD_PRELOAD=") + HOST.breakShim,
+                               "FDFCUT_BREAK_AT_WRITE=2", "ASAN_OPTIONS=verify_asan_link_order=0"},
+               .timeoutMs = 5000});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
+  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf EST INCOMPLET\r\n");
+  EXPECT_EQ(readFile("pdf1.fdf"), one);
+  EXPECT_EQ(readFile("pdf2.fdf"), "");
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf", "pdf2.fdf"}));
+}
+
 TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
   if (HOST.breakShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
   struct GapCase {

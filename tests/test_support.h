@@ -88,12 +88,12 @@ inline constexpr int HUNG = -2;
 
 // How a run's surroundings may be spoilt, to provoke failures.
 struct RunSetup {
-  std::string typed{};               // the whole of standard input, through a pipe
+  std::string typed{};                   // the whole of standard input, through a pipe
   std::vector<std::string> arguments{};  // after the program's name
-  std::size_t feedChunk = 0;         // written this many bytes at a time; 0: all at once
-  int feedPauseMs = 0;               // between two chunks
-  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1 for none
-  const char* stdoutPath = nullptr;  // standard output goes there, uncaptured
+  std::size_t feedChunk = 0;             // written this many bytes at a time; 0: all at once
+  int feedPauseMs = 0;                   // between two chunks
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes; -1 for none
+  const char* stdoutPath = nullptr;      // standard output goes there, uncaptured
   bool closeStdin = false;
   bool closeStdout = false;
   bool closeStderr = false;
@@ -141,9 +141,10 @@ struct HostFacts {
   const char* unreadableFile;         // opens, but every read fails; nullptr where none
   bool breakReachesStartingPrograms;  // false where a key sent early may be lost
   bool fifos;
-  bool nonBlockingPipes;  // RunSetup::nonBlockingStdin and fullStdout
-  bool codePages;         // names are decoded from the bytes given, in a code page
-  const char* breakShim;  // the library of break_before_read_shim.cpp; nullptr where none
+  bool nonBlockingPipes;   // RunSetup::nonBlockingStdin and fullStdout
+  bool codePages;          // names are decoded from the bytes given, in a code page
+  bool utf16Names;         // a name line may come in UTF-16LE
+  const char* breakShim;   // the library of break_before_read_shim.cpp; nullptr where none
   const char* helpSwitch;  // the host's own besides --help; nullptr where none
   bool fileSizeLimits;
   bool symlinks;

@@ -58,6 +58,7 @@ const HostFacts HOST = {
     .fifos = true,
     .nonBlockingPipes = true,
     .codePages = false,
+    .utf16Names = false,
     .breakShim = FDFCUT_BREAK_SHIM,
     .helpSwitch = nullptr,
     .fileSizeLimits = true,

@@ -64,6 +64,7 @@ const HostFacts HOST = {
     .fifos = false,
     .nonBlockingPipes = false,
     .codePages = true,
+    .utf16Names = true,
     .breakShim = nullptr,
     .helpSwitch = "/?",
     .fileSizeLimits = false,
