@@ -272,10 +272,12 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
       "FDFCUT COUPE UN FICHIER TXT DE FORMULAIRES FDF EN pdf1.fdf, pdf2.fdf, ...\r\n"
       "\r\n"
       "  fdfcut            DEMANDE LE NOM DU FICHIER, QUI EST DANS LE DOSSIER COURANT\r\n"
+      "                    (79 CARACTERES AU PLUS, SANS GUILLEMETS, AVEC L EXTENSION)\r\n"
       "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)\r\n"
       "  fdfcut --version  DONNE LA VERSION\r\n"
       "\r\n"
       "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.\r\n"
+      "UN NOM VIDE (ENTREE SEULE) COUPE CE QUI EST TAPE ENSUITE.\r\n"
       "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE\r\n"
       "ENTIER ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.\r\n"
       "MANUEL : man fdfcut (WINDOWS : LISEZMOI.TXT ET fdfcut.txt)\r\n";

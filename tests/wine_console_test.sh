@@ -2,11 +2,12 @@
 # fdfcut.exe in a real Windows console: Wine turns a tmux pane that runs it
 # into one (GetConsoleMode succeeds there). Each row starts the program in a
 # pane of its own, types as a user does, and reads the screen back.
-#   wine_console_test.sh WINE PROGRAM ROW
+#   wine_console_test.sh WINE PROGRAM ROW [LAUNCHER]
+# LAUNCHER is tests/no_window_launcher.cpp built, for the no-window row.
 # ROW is one of the names in the table at the end. Exits 77 (skipped) where
 # tmux is missing.
 set -uo pipefail
-wine=$1 program=$2 row=$3
+wine=$1 program=$2 row=$3 launcher=${4:-}
 command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
 # tmux shows accents, and Wine names the host's files, in UTF-8 only where
 # the locale says so, whatever the caller's is.
@@ -84,6 +85,10 @@ case $row in
     break_and_expect_end
     pieces=$(ls "$work/run" | grep -c '^pdf')
     [ "$pieces" -gt 0 ] && [ "$pieces" -lt 40001 ] || fail "$pieces pieces: the cut did not stop"
+    # A piece that the key cut short is named: the last one.
+    unfinished=$(screen | sed -n 's/^ATTENTION : \(pdf[0-9]*\.fdf\) EST INCOMPLET.*/\1/p')
+    [ -z "$unfinished" ] || [ "$unfinished" = "pdf$pieces.fdf" ] ||
+      fail "$unfinished named unfinished, but pdf$pieces.fdf is the last piece"
     ;;
   break-on-uncancellable-wait)
     # Wine opens COM1 as the host's first serial port, whose read no
@@ -96,7 +101,8 @@ case $row in
     break_and_expect_end
     ;;
   name-cp850 | name-cp1252 | name-cp65001 | name-with-space | tab-completion | \
-    piped-name-cp850 | piped-name-utf8)
+    piped-name-cp850 | piped-name-utf8 | piped-name-utf8-bom | piped-name-utf16 | \
+    piped-name-utf16-unmarked)
     # A name typed in cmd after chcp, whole or completed with Tab: the forms
     # are cut from it.
     name="FORMULAIRE_É.TXT" keys="FORMULAIRE_É.TXT" page=850 tabs=0
@@ -108,6 +114,16 @@ case $row in
       piped-name-utf8)
         printf '%s\r\n' "$name" >"$work/run/nom.txt"
         keys="type nom.txt | fdfcut.exe"
+        ;;
+      piped-name-utf8-bom)  # as Notepad saves it
+        printf '\357\273\277%s\r\n' "$name" >"$work/run/nom.txt"
+        keys="type nom.txt | fdfcut.exe"
+        ;;
+      piped-name-utf16 | piped-name-utf16-unmarked)  # as PowerShell 5's > writes it
+        encoding=UTF-16
+        [ $row = piped-name-utf16-unmarked ] && encoding=UTF-16LE
+        printf '%s\r\n' "$name" | iconv -f UTF-8 -t $encoding >"$work/run/nom.txt"
+        keys="fdfcut.exe < nom.txt"  # cmd's type would recode it
         ;;
     esac
     awk 'BEGIN { for (i = 0; i < 3; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
@@ -156,6 +172,57 @@ case $row in
     screen | grep -q "^STATUS=0" || fail "the status is not 0"
     [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
       fail "the pieces are not beside the export"
+    ;;
+  dropped-long-accented-name | break-at-key-line)
+    # A long name with accents and dashes, as Explorer passes it whole: 75
+    # characters, 83 bytes of UTF-8.
+    name="Export des formulaires remplis – élèves de 3ème – décembre 2025 (copie).TXT"
+    mkdir "$work/run/export"
+    awk 'BEGIN { for (i = 0; i < 2; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
+      >"$work/run/export/$name"
+    dropped="Z:${work//\//\\}\\run\\export\\$name"
+    start "'$wine' '$program' '$dropped'"
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 60 || fail "no key line"
+    screen | grep -qF "VOILA" || fail "the file was not cut"
+    screen | grep -qF "élèves de 3ème" || fail "the name does not show as it is"
+    if [ "$row" = break-at-key-line ]; then
+      # The run is over: the break closes the window with its status.
+      sleep 0.5
+      tmux -S "$socket" send-keys -t "$session" C-c
+      await "STATUS=" 10 || fail "the break did not close the window"
+      echoes=$(screen | grep -o '\^C' | wc -l)
+      [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
+    else
+      type_keys "x"
+      await "STATUS=" 10 || fail "a key did not close the window"
+    fi
+    screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
+      fail "the pieces are not beside the export"
+    ;;
+  echo-cp850 | echo-cp1252)
+    # A dropped path echoed after the question, in a console whose code page
+    # cannot show it in UTF-8: it shows in its own characters.
+    mkdir "$work/run/Été"
+    name="Fiche élève 書類.TXT"
+    awk 'BEGIN { printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform\r\n%%%%EOF" }' >"$work/run/Été/$name"
+    cp "$program" "$work/run/fdfcut.exe"
+    start "'$wine' cmd"
+    await ">" 60 || fail "no cmd prompt"
+    type_line "chcp ${row#echo-cp}"
+    sleep 1
+    type_line "fdfcut.exe \"Été\\$name\""
+    await "VOILA" 30 || fail "the file was not cut"
+    screen | grep -A1 -F "$question" | grep -qF "Été\\$name" || fail "the name does not show as it is"
+    ;;
+  no-window)
+    # Started by a program with no console window (CREATE_NO_WINDOW): nobody
+    # can press a key, so the run ends at once with its status.
+    awk 'BEGIN { printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform\r\n%%%%EOF" }' >"$work/run/FORMS.TXT"
+    start "'$wine' '$launcher' '$program' FORMS.TXT"
+    await "STATUS=" 60 || fail "the launcher did not end"
+    screen | grep -q "^STATUS=0" || fail "the run did not end within 3 s with status 0"
+    [ -f "$work/run/pdf1.fdf" ] || fail "the file was not cut"
     ;;
   shell-does-not-pause)
     # Started from cmd, in a console that stays open: no key line.
