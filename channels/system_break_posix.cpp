@@ -9,9 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
+#include "channels/break_report.h"
 #include "channels/system_break.h"
 
 namespace fdfcut {
@@ -36,11 +36,6 @@ std::string_view breakLineEnd;
 bool watching = false;           // the break key is the program's, not ignored
 bool terminalSignals = false;    // the handlers that put a terminal back are installed
 volatile sig_atomic_t held = 0;  // the key waits: whether the terminal showed it is unknown
-// What the break tells of the piece being written, and the status it ends
-// the run with.
-char unfinishedLine[UNFINISHED_LINE_LIMIT];
-std::atomic<std::size_t> unfinishedLength{0};
-std::atomic<int> breakStatus{255};
 
 // Whether the program may take the terminal's settings as its own now: it
 // is the foreground job there, or the terminal is not its controlling one
@@ -263,16 +258,6 @@ void releaseBreakKey() {
   sigaddset(&key, SIGINT);
   sigprocmask(SIG_UNBLOCK, &key, nullptr);  // a key that came meanwhile lands here
   held = 0;
-}
-
-void keepStatusOnBreak(int status) { breakStatus = status; }
-
-void noteUnfinishedPiece(std::string_view line) {
-  // Emptied first: the handler never sees a line half written.
-  unfinishedLength = 0;
-  std::size_t length = line.size() < UNFINISHED_LINE_LIMIT ? line.size() : UNFINISHED_LINE_LIMIT;
-  for (std::size_t i = 0; i < length; ++i) unfinishedLine[i] = line[i];
-  unfinishedLength = length;
 }
 
 void restoreTerminalAsFound() { restoreAll(); }

@@ -3,8 +3,7 @@
 // the main thread has to be cut short.
 #include <windows.h>
 
-#include <atomic>
-
+#include "channels/break_report.h"
 #include "channels/system_break.h"
 #include "channels/system_text_win32.h"
 
@@ -15,11 +14,6 @@ namespace {
 // What the handler must reach.
 std::string_view breakEcho;
 std::string_view breakLineEnd;
-// What the break tells of the piece being written, and the status it ends
-// the run with.
-char unfinishedLine[UNFINISHED_LINE_LIMIT];
-std::atomic<std::size_t> unfinishedLength{0};
-std::atomic<int> breakStatus{255};
 
 // The standard output may not take the ^C (a pipe that nobody reads): the
 // process ends a second after the key all the same.
@@ -55,16 +49,6 @@ void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
   // A program started with Ctrl-C ignored never hears of it: the handler is
   // not called, so the inherited ignore is kept.
   SetConsoleCtrlHandler(onBreak, TRUE);
-}
-
-void keepStatusOnBreak(int status) { breakStatus = status; }
-
-void noteUnfinishedPiece(std::string_view line) {
-  // Emptied first: the handler never sees a line half written.
-  unfinishedLength = 0;
-  std::size_t length = line.size() < UNFINISHED_LINE_LIMIT ? line.size() : UNFINISHED_LINE_LIMIT;
-  for (std::size_t i = 0; i < length; ++i) unfinishedLine[i] = line[i];
-  unfinishedLength = length;
 }
 
 // The console's modes are never changed.

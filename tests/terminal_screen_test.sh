@@ -14,30 +14,9 @@ command -v dash >/dev/null || { echo "skipped: no dash on this machine"; exit 77
 # The terminal's character set, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
-work=$(mktemp -d)
-session="fdfcut-$row-$$"
-socket="$work/tmux.socket"
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED ($row): $*"
-  echo "--- the screen:"
-  screen | cat -A
-  exit 1
-}
-screen() { tmux -S "$socket" capture-pane -p -N -t "$session"; }
-# Waits up to $2 seconds for the screen to hold $1; yields false then.
-await() {
-  local deadline=$((SECONDS + $2))
-  until screen | grep -qF -- "$1"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.1
-  done
-}
-type_keys() { tmux -S "$socket" send-keys -t "$session" -l "$1"; }
+capture="-N"
+# shellcheck source=tests/tmux_pane.sh
+source "$(dirname "$0")/tmux_pane.sh"
 press() { tmux -S "$socket" send-keys -t "$session" "$@"; }
 type_line() {
   type_keys "$1"

@@ -13,29 +13,9 @@ command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77
 # the locale says so, whatever the caller's is.
 export LC_ALL=C.UTF-8
 
-work=$(mktemp -d)
-session="fdfcut-$row-$$"
-socket="$work/tmux.socket"
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED ($row): $*"
-  echo "--- the screen:"
-  screen
-  exit 1
-}
-screen() { tmux -S "$socket" capture-pane -p -J -S - -t "$session"; }
-# Waits up to $2 seconds for the screen to hold $1; yields false then.
-await() {
-  local deadline=$((SECONDS + $2))
-  until screen | grep -qF -- "$1"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.1
-  done
-}
+capture="-J -S -"
+# shellcheck source=tests/tmux_pane.sh
+source "$(dirname "$0")/tmux_pane.sh"
 start() {
   tmux -S "$socket" new-session -d -s "$session" -x 200 -y 50 \
     "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
@@ -45,7 +25,6 @@ start_program() {
   start "'$wine' '$program'"
   await "$question" 60 || fail "no question"
 }
-type_keys() { tmux -S "$socket" send-keys -t "$session" -l "$1"; }
 type_line() {
   type_keys "$1"
   tmux -S "$socket" send-keys -t "$session" Enter
