@@ -71,8 +71,27 @@ bool consoleInCodePage(unsigned) { return false; }
 
 void sendStandardOutputToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
+// The program where any user may run it: the build folder may lie in a
+// home that only its owner enters (/root).
+std::string programForAnyUser() {
+  struct Copy {
+    std::string path;
+    ~Copy() { unlink(path.c_str()); }
+  };
+  static const Copy copy = [] {
+    fs::path path = fs::temp_directory_path() / ("fdfcut-any-user-" + std::to_string(getpid()));
+    fs::copy_file(FDFCUT_PROGRAM, path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return Copy{path.string()};
+  }();
+  return copy.path;
+}
+
 RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   Clock::time_point started = Clock::now();
+  bool dropRights = setup.unprivileged && geteuid() == 0;
+  std::string program = dropRights ? programForAnyUser() : FDFCUT_PROGRAM;
   // The transcript goes to a file beside the run's directory, so that the
   // directory holds only what the program made.
   std::string outPattern = (fs::temp_directory_path() / "fdfcut-out-XXXXXX").string();
@@ -117,14 +136,13 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     if (setup.ignoreBreak) signal(SIGINT, SIG_IGN);
     if (chdir(directory.c_str()) != 0) _exit(126);
     // Root writes wherever it likes; nobody does not.
-    if (setup.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    if (dropRights && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(126);
     std::vector<char*> argv = {const_cast<char*>("fdfcut")};
     for (const std::string& argument : setup.arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(FDFCUT_PROGRAM, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   ::close(input[0]);
