@@ -64,9 +64,11 @@ case $row in
     break_and_expect_end
     pieces=$(ls "$work/run" | grep -c '^pdf')
     [ "$pieces" -gt 0 ] && [ "$pieces" -lt 40001 ] || fail "$pieces pieces: the cut did not stop"
-    # A piece that the key cut short is named: the last one.
+    # A piece that the key cut short is named: the last one, or the next
+    # one when the key came before its file was made.
     unfinished=$(screen | sed -n 's/^ATTENTION : \(pdf[0-9]*\.fdf\) EST INCOMPLET.*/\1/p')
     [ -z "$unfinished" ] || [ "$unfinished" = "pdf$pieces.fdf" ] ||
+      [ "$unfinished" = "pdf$((pieces + 1)).fdf" ] ||
       fail "$unfinished named unfinished, but pdf$pieces.fdf is the last piece"
     ;;
   break-on-uncancellable-wait)
