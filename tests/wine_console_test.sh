@@ -20,6 +20,10 @@ start() {
   tmux -S "$socket" new-session -d -s "$session" -x 200 -y 50 \
     "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
 }
+# N small forms, each ended by %%EOF, as an export writes them.
+forms() {
+  awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }'
+}
 # The program in a console of its own, once it asks its question.
 start_program() {
   start "'$wine' '$program'"
@@ -107,8 +111,7 @@ case $row in
         keys="fdfcut.exe < nom.txt"  # cmd's type would recode it
         ;;
     esac
-    awk 'BEGIN { for (i = 0; i < 3; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
-      >"$work/run/$name"
+    forms 3 >"$work/run/$name"
     printf 'not cut' >"$work/run/FORMULAIRE_A.TXT"
     cp "$program" "$work/run/fdfcut.exe"
     start "'$wine' cmd"
@@ -135,40 +138,26 @@ case $row in
     done
     [ ! -e "$work/run/pdf4.fdf" ] || fail "pdf4.fdf should not exist"
     ;;
-  dropped-file-pauses)
+  dropped-file-pauses | dropped-long-accented-name | break-at-key-line)
     # What Explorer does with a file dropped on fdfcut.exe: a console of the
     # program's own, and the file's full path as the argument. The pieces go
     # beside it, and the window waits for a key before it closes.
-    mkdir "$work/run/export"
-    awk 'BEGIN { for (i = 0; i < 2; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
-      >"$work/run/export/EXPORT.TXT"
-    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "'$wine' '$program' '$dropped'"
-    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 60 || fail "no key line"
-    screen | grep -qF "VOILA" || fail "no closing line before the key line"
-    sleep 1
-    screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
-    type_keys "x"
-    await "STATUS=" 5 || fail "a key did not close the window"
-    screen | grep -q "^STATUS=0" || fail "the status is not 0"
-    [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
-      fail "the pieces are not beside the export"
-    ;;
-  dropped-long-accented-name | break-at-key-line)
+    name="EXPORT.TXT"
     # A long name with accents and dashes, as Explorer passes it whole: 75
     # characters, 83 bytes of UTF-8.
-    name="Export des formulaires remplis – élèves de 3ème – décembre 2025 (copie).TXT"
+    [ $row = dropped-file-pauses ] ||
+      name="Export des formulaires remplis – élèves de 3ème – décembre 2025 (copie).TXT"
     mkdir "$work/run/export"
-    awk 'BEGIN { for (i = 0; i < 2; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }' \
-      >"$work/run/export/$name"
+    forms 2 >"$work/run/export/$name"
     dropped="Z:${work//\//\\}\\run\\export\\$name"
     start "'$wine' '$program' '$dropped'"
     await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 60 || fail "no key line"
-    screen | grep -qF "VOILA" || fail "the file was not cut"
-    screen | grep -qF "élèves de 3ème" || fail "the name does not show as it is"
+    screen | grep -qF "VOILA" || fail "no closing line before the key line"
+    screen | grep -qF "$name" || fail "the name does not show as it is"
+    sleep 1
+    screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
     if [ "$row" = break-at-key-line ]; then
       # The run is over: the break closes the window with its status.
-      sleep 0.5
       tmux -S "$socket" send-keys -t "$session" C-c
       await "STATUS=" 10 || fail "the break did not close the window"
       echoes=$(screen | grep -o '\^C' | wc -l)
@@ -186,7 +175,7 @@ case $row in
     # cannot show it in UTF-8: it shows in its own characters.
     mkdir "$work/run/Été"
     name="Fiche élève 書類.TXT"
-    awk 'BEGIN { printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform\r\n%%%%EOF" }' >"$work/run/Été/$name"
+    forms 1 >"$work/run/Été/$name"
     cp "$program" "$work/run/fdfcut.exe"
     start "'$wine' cmd"
     await ">" 60 || fail "no cmd prompt"
@@ -199,7 +188,7 @@ case $row in
   no-window)
     # Started by a program with no console window (CREATE_NO_WINDOW): nobody
     # can press a key, so the run ends at once with its status.
-    awk 'BEGIN { printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform\r\n%%%%EOF" }' >"$work/run/FORMS.TXT"
+    forms 1 >"$work/run/FORMS.TXT"
     start "'$wine' '$launcher' '$program' FORMS.TXT"
     await "STATUS=" 60 || fail "the launcher did not end"
     screen | grep -q "^STATUS=0" || fail "the run did not end within 3 s with status 0"
