@@ -1,9 +1,18 @@
-// The console channels over the standard handles.
+// The console channels over the standard handles, and the typed line:
+// from the line editor at a terminal, else read a byte at a time.
 #include "channels/console.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "channels/characters.h"
+#include "channels/key_sequence.h"
 #include "channels/pending_error.h"
 #include "channels/system_break.h"
 #include "channels/system_console.h"
+#include "channels/system_file.h"
+#include "channels/system_line_editor.h"
 
 namespace fdfcut {
 
@@ -12,7 +21,138 @@ TextChannel consoleOutput;
 
 namespace {
 
-const ConsoleTexts* texts = nullptr;
+const ConsoleTexts* texts = nullptr;  // startConsole's
+bool lineEndedAtCr = false;           // the last typed line did, and its LF may follow
+
+// A typed line in UTF-8 and the CR LF after it.
+constexpr std::size_t TYPED_LINE_BYTES = TYPED_LINE_LIMIT * 4 + 2;
+
+// Puts a typed byte in the line, up to TYPED_LINE_LIMIT characters; the
+// rest of the line is dropped, never part of a character.
+void keepTypedByte(std::string& line, char byte) {
+  std::size_t characters = characterCount(line);
+  bool fits = beginsCharacter(byte) ? characters < TYPED_LINE_LIMIT
+                                    : !line.empty() && characters <= TYPED_LINE_LIMIT;
+  if (fits) line += byte;
+}
+
+// Takes the typed bytes in `held` into the line, but for the escape
+// sequences of keys, which a terminal's own line mode keeps as they came:
+// none of them is part of a name. Leaves a sequence not yet whole in `held`.
+void takeTypedBytes(std::string& line, std::string& held) {
+  while (!held.empty()) {
+    if (held[0] == ESCAPE) {
+      KeySequence key = readKeySequence(held);
+      if (key.action == KeyAction::Incomplete) return;
+      if (key.action != KeyAction::NotASequence) {
+        held.erase(0, key.length);
+        continue;
+      }
+    }
+    // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
+    auto byte = static_cast<unsigned char>(held[0]);
+    bool control = byte < 0x20 || byte == 0x7F;
+    if (!control) keepTypedByte(line, held[0]);
+    held.erase(0, 1);
+  }
+}
+
+// A name line in UTF-16LE, as PowerShell 5 writes one, after its first two
+// bytes: the units up to the line end, as UTF-8.
+int readUtf16Line(std::string& line, char first, char second) {
+  char32_t pending = 0;  // a high surrogate waiting for its low half
+  bool marked = first == '\xFF' && second == '\xFE';
+  FileHandle input = standardInputHandle();
+  for (char unit[2] = {first, second};;) {
+    char32_t code = static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8;
+    if (marked) {
+      marked = false;
+    } else if (code == '\n') {
+      break;
+    } else if (code == '\r') {
+      // PowerShell ends every line with CR LF: the LF is taken with it.
+      std::size_t got;
+      if (int number = readSome(input, unit, 2, got); number != 0) return number;
+      break;
+    } else if (code >= 0xD800 && code <= 0xDBFF) {
+      pending = code;
+    } else {
+      if (code >= 0xDC00 && code <= 0xDFFF && pending != 0)
+        code = 0x10000 + ((pending - 0xD800) << 10) + (code - 0xDC00);
+      pending = 0;
+      char bytes[4];
+      for (std::size_t i = 0, n = encodeUtf8(code, bytes); i < n; ++i)
+        keepTypedByte(line, bytes[i]);
+    }
+    std::size_t got = 0;
+    for (std::size_t have = 0; have < 2; have += got) {
+      if (int number = readSome(input, unit + have, 2 - have, got); number != 0) return number;
+      if (got == 0) return 0;
+    }
+  }
+  return 0;
+}
+
+// The typed line from a terminal without the line editor, or from a pipe
+// or a file, a byte at a time so that nothing past the line end leaves the
+// standard input: with an empty name the input channel reads the very
+// bytes that follow.
+int readPlainLine(std::string& line) {
+  // Bytes from a pipe or a file are the name as they are, but for the
+  // byte-order mark that editors put first.
+  bool keys = standardInputIsTerminal();
+  FileHandle input = standardInputHandle();
+  std::string held;
+  char first = 0;
+  for (std::size_t count = 0;; ++count) {
+    char byte;
+    std::size_t got;
+    if (int number = readSome(input, &byte, 1, got); number != 0) return number;
+    if (got == 0 || byte == '\n') break;
+    // Not a byte more: a script that sends CR waits for the answer.
+    if (byte == '\r') {
+      lineEndedAtCr = true;
+      break;
+    }
+    if (keys) {
+      held += byte;
+      takeTypedBytes(line, held);
+      continue;
+    }
+    if (count == 0) first = byte;
+    if (count == 1 && namesMayComeInUtf16()) {
+      bool marked = first == '\xFF' && byte == '\xFE';
+      bool plain = byte == '\0' && static_cast<unsigned char>(first) < 0x80;
+      if (marked || plain) {
+        line.clear();
+        return readUtf16Line(line, first, byte);
+      }
+    }
+    keepTypedByte(line, byte);
+    if (count == 2 && line == UTF8_BYTE_ORDER_MARK) line.clear();
+  }
+  return 0;
+}
+
+// The console input's refill: one typed line, ended by CR LF whether it
+// ended with LF, CR LF or a lone CR. At a terminal, the host's line editor
+// may read it.
+int readTypedLine(char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  lineEndedAtCr = false;
+  std::string line;
+  int edited = lineEditorServes() ? editTypedLine(line) : EDITOR_UNAVAILABLE;
+  if (edited != 0 && edited != EDITOR_UNAVAILABLE) return edited;
+  if (edited == 0) {
+    line.resize(bytesOfCharacters(line, TYPED_LINE_LIMIT));
+  } else if (int number = readPlainLine(line); number != 0) {
+    return number;
+  }
+  line += "\r\n";
+  got = std::min(line.size(), capacity);
+  std::memcpy(buffer, line.data(), got);
+  return 0;
+}
 
 }  // namespace
 
@@ -20,9 +160,11 @@ void startConsole(const ConsoleTexts& given) {
   texts = &given;
   startFileServices();
   startBreakWatch(given.breakEcho, given.lineEnd);
-  openConsoleInput(consoleInput);
-  openConsoleOutput(consoleOutput);
+  openSourceForReading(consoleInput, readTypedLine, TYPED_LINE_BYTES);
+  createShowingEachWrite(consoleOutput);
 }
+
+bool lineFeedOwed() { return lineEndedAtCr; }
 
 void clearScreen() {
   if (pendingError != 0 || !standardOutputIsTerminal()) return;

@@ -8,10 +8,21 @@
 
 namespace fdfcut {
 
-// Ready once startConsole has run: the typed line comes from the standard
-// input, the text shown goes to the standard output.
+// The longest typed line, in characters: one more than a name may have, so
+// that a longer name fails as too long instead of opening the file that its
+// first characters name.
+inline constexpr std::size_t TYPED_LINE_LIMIT = NAME_LIMIT + 1;
+
+// Ready once startConsole has run. The input delivers one typed line per
+// refill, ended by CR LF whether the line ended with LF, CR LF or a lone
+// CR, and reads nothing past the CR or LF that ends it; the output shows
+// each write at once.
 extern TextChannel consoleInput;
 extern TextChannel consoleOutput;
+
+// Whether the last typed line ended at a lone CR, so that an LF that comes
+// next on the standard input is the rest of its line end.
+bool lineFeedOwed();
 
 // The texts that the console shows by itself, given by the run, which
 // holds every text the user sees.

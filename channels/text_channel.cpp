@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "channels/characters.h"
-#include "channels/key_sequence.h"
 #include "channels/pending_error.h"
-#include "channels/system_console.h"
-#include "channels/system_line_editor.h"
 
 namespace fdfcut {
 
@@ -24,139 +21,14 @@ void noteChannelFailure(const TextChannel& channel, int number, Operation operat
   noteFailure(number, operation, stream, channel.name);
 }
 
-// Puts a typed byte in the line, up to TYPED_LINE_LIMIT characters; the
-// rest of the line is dropped, never part of a character.
-void keepTypedByte(TextChannel& channel, std::size_t& length, char byte) {
-  std::size_t characters = characterCount(std::string_view(channel.buffer.get(), length));
-  bool fits = beginsCharacter(byte) ? characters < TYPED_LINE_LIMIT
-                                    : length > 0 && characters <= TYPED_LINE_LIMIT;
-  if (fits && length < TYPED_LINE_BYTES - 2) channel.buffer[length++] = byte;
-}
-
-// Takes the typed bytes in `held` into the line, but for the escape
-// sequences of keys, which a terminal's own line mode keeps as they came:
-// none of them is part of a name. Leaves a sequence not yet whole in `held`.
-void takeTypedBytes(TextChannel& channel, std::string& held, std::size_t& length) {
-  while (!held.empty()) {
-    if (held[0] == ESCAPE) {
-      KeySequence key = readKeySequence(held);
-      if (key.action == KeyAction::Incomplete) return;
-      if (key.action != KeyAction::NotASequence) {
-        held.erase(0, key.length);
-        continue;
-      }
-    }
-    // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
-    auto byte = static_cast<unsigned char>(held[0]);
-    bool control = byte < 0x20 || byte == 0x7F;
-    if (!control) keepTypedByte(channel, length, held[0]);
-    held.erase(0, 1);
-  }
-}
-
-// A name line in UTF-16LE, as PowerShell 5 writes one, after its first two
-// bytes: the units up to the line end, as UTF-8.
-int readUtf16Line(TextChannel& channel, char first, char second, std::size_t& length) {
-  char32_t pending = 0;  // a high surrogate waiting for its low half
-  bool marked = first == '\xFF' && second == '\xFE';
-  for (char unit[2] = {first, second};;) {
-    char32_t code = static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8;
-    if (marked) {
-      marked = false;
-    } else if (code == '\n') {
-      break;
-    } else if (code == '\r') {
-      // PowerShell ends every line with CR LF: the LF is taken with it.
-      std::size_t got;
-      if (int number = readSome(channel.handle, unit, 2, got); number != 0) return number;
-      break;
-    } else if (code >= 0xD800 && code <= 0xDBFF) {
-      pending = code;
-    } else {
-      if (code >= 0xDC00 && code <= 0xDFFF && pending != 0)
-        code = 0x10000 + ((pending - 0xD800) << 10) + (code - 0xDC00);
-      pending = 0;
-      char bytes[4];
-      for (std::size_t i = 0, n = encodeUtf8(code, bytes); i < n; ++i)
-        keepTypedByte(channel, length, bytes[i]);
-    }
-    std::size_t got = 0;
-    for (std::size_t have = 0; have < 2; have += got) {
-      if (int number = readSome(channel.handle, unit + have, 2 - have, got); number != 0)
-        return number;
-      if (got == 0) return 0;
-    }
-  }
-  return 0;
-}
-
-// The typed line from a terminal without the line editor, or from a pipe
-// or a file, a byte at a time so that nothing past the line end leaves the
-// standard input: with an empty name the input channel reads the very
-// bytes that follow.
-int readPlainLine(TextChannel& channel, std::size_t& length) {
-  // Bytes from a pipe or a file are the name as they are, but for the
-  // byte-order mark that editors put first.
-  bool keys = standardInputIsTerminal();
-  std::string held;
-  for (std::size_t count = 0;; ++count) {
-    char byte;
-    std::size_t got;
-    if (int number = readSome(channel.handle, &byte, 1, got); number != 0) return number;
-    if (got == 0 || byte == '\n') break;
-    // Not a byte more: a script that sends CR waits for the answer.
-    if (byte == '\r') {
-      channel.endedAtCr = true;
-      break;
-    }
-    if (keys) {
-      held += byte;
-      takeTypedBytes(channel, held, length);
-      continue;
-    }
-    if (count == 1 && namesMayComeInUtf16()) {
-      bool marked = channel.buffer[0] == '\xFF' && byte == '\xFE';
-      bool plain = byte == '\0' && static_cast<unsigned char>(channel.buffer[0]) < 0x80;
-      if (marked || plain) {
-        char first = channel.buffer[0];
-        length = 0;
-        return readUtf16Line(channel, first, byte, length);
-      }
-    }
-    keepTypedByte(channel, length, byte);
-    if (count == 2 && std::string_view(channel.buffer.get(), length) == UTF8_BYTE_ORDER_MARK)
-      length = 0;
-  }
-  return 0;
-}
-
-// The console delivers one typed line per refill, ended by CR LF. At a
-// terminal, the host's line editor may read it.
-int readTypedLine(TextChannel& channel, std::size_t& length) {
-  length = 0;
-  channel.endedAtCr = false;
-  std::string typed;
-  int edited = lineEditorServes() ? editTypedLine(typed) : EDITOR_UNAVAILABLE;
-  if (edited != 0 && edited != EDITOR_UNAVAILABLE) return edited;
-  if (edited == 0) {
-    length = std::min(bytesOfCharacters(typed, TYPED_LINE_LIMIT), TYPED_LINE_BYTES - 2);
-    std::memcpy(channel.buffer.get(), typed.data(), length);
-  } else if (int number = readPlainLine(channel, length); number != 0) {
-    return number;
-  }
-  channel.buffer[length++] = '\r';
-  channel.buffer[length++] = '\n';
-  return 0;
-}
-
 // Tries to fill an empty buffer; false when nothing came, at the physical
 // end or on a refused read (which leaves the host's number).
 bool refill(TextChannel& channel) {
   channel.position = channel.end = 0;
   if (channel.physicalEnd) return false;
   std::size_t got = 0;
-  int number = channel.console
-                   ? readTypedLine(channel, got)
+  int number = channel.source != nullptr
+                   ? channel.source(channel.buffer.get(), channel.capacity, got)
                    : readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
   if (number != 0) {
     noteChannelFailure(channel, number, Operation::Read, true);
@@ -195,7 +67,7 @@ bool writable(TextChannel& channel) {
 
 // Writes the buffered bytes, then `extra` straight from where it lies, in
 // one request, and empties the buffer.
-void handOver(TextChannel& channel, std::string_view extra = {}) {
+void flushBuffer(TextChannel& channel, std::string_view extra = {}) {
   std::size_t count = channel.end + extra.size();
   std::size_t written = 0;
   int number = writeAll(channel.handle, channel.buffer.get(), channel.end, extra.data(),
@@ -212,7 +84,7 @@ void append(TextChannel& channel, std::string_view bytes) {
     std::memcpy(channel.buffer.get() + channel.end, bytes.data(), count);
     channel.end += count;
     bytes.remove_prefix(count);
-    if (channel.end == channel.capacity) handOver(channel);
+    if (channel.end == channel.capacity) flushBuffer(channel);
   }
 }
 
@@ -221,21 +93,18 @@ void appendSpan(TextChannel& channel, std::string_view bytes) {
   if (bytes.size() < DIRECT_SPAN && bytes.size() <= channel.capacity - channel.end)
     append(channel, bytes);
   else
-    handOver(channel, bytes);
+    flushBuffer(channel, bytes);
 }
 
-// The console shows each write at once, whatever standard output is, so the
-// question is on screen before the program waits. Files are not asked
-// whether they are devices: a system call per piece would show where file
-// creation is already nearly all of the time.
+// Files are not asked whether they are devices: a system call per piece
+// would show where file creation is already nearly all of the time.
 void endWrite(TextChannel& channel) {
-  if (channel.console && channel.end > 0 && pendingError == 0) handOver(channel);
+  if (channel.showsEachWrite && channel.end > 0 && pendingError == 0) flushBuffer(channel);
 }
 
-// What open and create share: the checks before, the state after. `other`
-// is the input that a create must spare, or the console that an open of the
-// standard input follows.
-void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* other = nullptr) {
+// What open and create share: the checks before, the state after.
+void openChannel(TextChannel& channel, ChannelMode mode, const FileIdentity& fileBeingRead,
+                 bool lineFeedOwed, std::size_t capacity) {
   if (pendingError != 0) return;
   if (!channel.mode) {
     noteError(NEVER_BOUND);
@@ -256,12 +125,8 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
   int number = 0;
   if (!channel.name.empty())
     number = forReading ? openExistingFile(channel.name, handle, identity)
-                        : createOrEmptyFile(channel.name,
-                                            other != nullptr && other->mode == ChannelMode::Input
-                                                ? other->identity
-                                                : FileIdentity{},
-                                            handle);
-  else if (forReading && !channel.console)
+                        : createOrEmptyFile(channel.name, fileBeingRead, handle);
+  else if (forReading && channel.source == nullptr)
     number = identifyFile(handle, identity);
   if (number != 0) {
     noteChannelFailure(channel, number, operation, forReading);
@@ -270,21 +135,12 @@ void openChannel(TextChannel& channel, ChannelMode mode, const TextChannel* othe
   channel.handle = handle;
   channel.identity = identity;
   channel.physicalEnd = false;
-  channel.endedAtCr = false;
-  channel.skipLineFeed = forReading && channel.name.empty() && !channel.console &&
-                         other != nullptr && other->endedAtCr;
-  std::size_t size = channel.console ? TYPED_LINE_BYTES : CHANNEL_BUFFER_SIZE;
-  if (channel.capacity != size) {
-    channel.buffer.reset(new char[size]);
-    channel.capacity = size;
+  channel.skipLineFeed = forReading && channel.name.empty() && lineFeedOwed;
+  if (channel.capacity != capacity) {
+    channel.buffer.reset(new char[capacity]);
+    channel.capacity = capacity;
   }
   channel.mode = mode;
-}
-
-void openConsole(TextChannel& channel, ChannelMode mode) {
-  bind(channel, "");
-  channel.console = true;
-  openChannel(channel, mode);
 }
 
 }  // namespace
@@ -298,25 +154,34 @@ void bindName(TextChannel& channel, std::string_view name, std::size_t limit) {
   }
   channel.name.assign(kept);
   channel.mode = ChannelMode::Closed;
-  channel.console = false;
+  channel.source = nullptr;
+  channel.showsEachWrite = false;
   channel.position = channel.end = 0;
 }
 
-void openForReading(TextChannel& channel) { openChannel(channel, ChannelMode::Input); }
+void openForReading(TextChannel& channel) { openForReading(channel, false); }
 
-void openForReading(TextChannel& channel, const TextChannel& console) {
-  openChannel(channel, ChannelMode::Input, &console);
+void openForReading(TextChannel& channel, bool lineFeedOwed) {
+  openChannel(channel, ChannelMode::Input, {}, lineFeedOwed, CHANNEL_BUFFER_SIZE);
 }
 
-void createForWriting(TextChannel& channel) { openChannel(channel, ChannelMode::Output); }
+void createForWriting(TextChannel& channel) { createForWriting(channel, {}); }
 
-void createForWriting(TextChannel& channel, const TextChannel& reading) {
-  openChannel(channel, ChannelMode::Output, &reading);
+void createForWriting(TextChannel& channel, const FileIdentity& fileBeingRead) {
+  openChannel(channel, ChannelMode::Output, fileBeingRead, false, CHANNEL_BUFFER_SIZE);
 }
 
-void openConsoleInput(TextChannel& channel) { openConsole(channel, ChannelMode::Input); }
+void openSourceForReading(TextChannel& channel, RefillSource source, std::size_t capacity) {
+  bind(channel, "");
+  channel.source = source;
+  openChannel(channel, ChannelMode::Input, {}, false, capacity);
+}
 
-void openConsoleOutput(TextChannel& channel) { openConsole(channel, ChannelMode::Output); }
+void createShowingEachWrite(TextChannel& channel) {
+  bind(channel, "");
+  channel.showsEachWrite = true;
+  openChannel(channel, ChannelMode::Output, {}, false, CHANNEL_BUFFER_SIZE);
+}
 
 char readChar(TextChannel& channel) {
   if (!readable(channel) || !byteWaiting(channel)) return END_OF_TEXT;
@@ -354,13 +219,7 @@ std::string readLine(TextChannel& channel, std::size_t limit) {
 void writeChar(TextChannel& channel, char character) {
   if (!writable(channel)) return;
   channel.buffer[channel.end++] = character;
-  if (channel.end == channel.capacity || channel.console) handOver(channel);
-}
-
-void writeText(TextChannel& channel, std::string_view text) {
-  if (!writable(channel)) return;
-  append(channel, text);
-  endWrite(channel);
+  if (channel.end == channel.capacity || channel.showsEachWrite) flushBuffer(channel);
 }
 
 void writeLine(TextChannel& channel, std::string_view text) {
@@ -413,13 +272,14 @@ void close(TextChannel& channel) {
     return;
   }
   if (channel.mode == ChannelMode::Output && channel.end > 0 && pendingError == 0)
-    handOver(channel);
+    flushBuffer(channel);
   if (!channel.name.empty()) {
     int number = closeFile(channel.handle);
     if (number != 0)
       noteChannelFailure(channel, number, Operation::Close, channel.mode == ChannelMode::Input);
   }
   channel.handle = NO_FILE;
+  channel.identity = {};
   channel.mode = ChannelMode::Closed;
   channel.position = channel.end = 0;
 }

@@ -29,10 +29,6 @@ inline constexpr std::size_t CHANNEL_BUFFER_SIZE = 1024 * 1024;
 // (measured: 16 KiB forms took 1.25x the minimal time with 16 KiB, 1.08x
 // with 4 KiB).
 inline constexpr std::size_t DIRECT_SPAN = 4 * 1024;
-// The longest typed line the console channel delivers, in characters; its
-// buffer holds it in UTF-8 and the CR LF that it adds.
-inline constexpr std::size_t TYPED_LINE_LIMIT = 126;
-inline constexpr std::size_t TYPED_LINE_BYTES = TYPED_LINE_LIMIT * 4 + 2;
 
 // Error numbers of the channels' own; every other number is the host's own.
 inline constexpr int SHORT_WRITE = 101;           // the file took fewer bytes than handed to it
@@ -43,18 +39,22 @@ inline constexpr int NOT_OPEN_FOR_WRITING = 105;  // write on a channel that is 
 
 enum class ChannelMode { Closed, Input, Output };
 
+// Where an Input channel's refills come from instead of a file: puts up to
+// `capacity` bytes in `buffer`, `got` of them, none at the end; yields 0 or
+// the host's number. The console gives one typed line per refill this way.
+using RefillSource = int (*)(char* buffer, std::size_t capacity, std::size_t& got);
+
 struct TextChannel {
   std::string name;                 // empty: the standard input or output
   std::optional<ChannelMode> mode;  // none until the first bind
-  int nameFault = 0;            // set when binding had to shorten the name: opening it then fails
-  FileHandle handle = NO_FILE;  // a standard handle when the name is empty, never released
-  bool console = false;         // reads whole typed lines; hands over every write at once
-  bool physicalEnd = false;     // a read found no more bytes; none will be asked for again
-  bool endedAtCr = false;       // console: the last typed line ended at a CR, which an LF
-                                // that is still to be read may complete
-  bool skipLineFeed = false;    // standard input: an LF that comes first ends the typed line
-  FileIdentity identity;        // the file an Input channel reads, so that no create
-                                // empties it under another name
+  int nameFault = 0;              // set when binding had to shorten the name: opening it then fails
+  FileHandle handle = NO_FILE;    // a standard handle when the name is empty, never released
+  RefillSource source = nullptr;  // none: the bytes of the file or standard handle
+  bool showsEachWrite = false;    // hands over every write at once, as a console must
+  bool physicalEnd = false;       // a read found no more bytes; none will be asked for again
+  bool skipLineFeed = false;      // an LF that comes first ends a line read before the open
+  FileIdentity identity;          // the file an open Input channel reads, so that no create
+                                  // empties it under another name
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read
@@ -81,26 +81,29 @@ void bind(TextChannel& channel, Name&& name, std::size_t limit = NAME_LIMIT) {
 // Closed.
 void openForReading(TextChannel& channel);
 
-// As openForReading; when the name is empty and `console` read the line
-// before from the standard input and it ended at a lone CR, an LF that
-// comes first is the rest of that line end and is skipped.
-void openForReading(TextChannel& channel, const TextChannel& console);
+// As openForReading; with `lineFeedOwed` (a line read from the same
+// standard input just before ended at a lone CR), an LF that comes first is
+// the rest of that line end and is skipped.
+void openForReading(TextChannel& channel, bool lineFeedOwed);
 
 // As openForReading, but creates the named file for writing, emptying one that
 // exists; an empty name takes the standard output.
 void createForWriting(TextChannel& channel);
 
-// As createForWriting, but never empties the file that `reading` reads under
-// whatever name: a piece named like the input would destroy what is left to
-// cut. That file gives the host's number for a file in use and stays as it is.
-void createForWriting(TextChannel& channel, const TextChannel& reading);
+// As createForWriting, but never empties the file `fileBeingRead` (an open
+// input's identity) under whatever name: a piece named like the input would
+// destroy what is left to cut. That file gives the host's number for a file
+// in use and stays as it is.
+void createForWriting(TextChannel& channel, const FileIdentity& fileBeingRead);
 
-// Open a bound-anew channel on the console. The input delivers one typed line
-// per refill, ended by CR LF whether the line ended with LF, CR LF or a lone
-// CR, and reads nothing past the CR or LF that ends it. The output hands
-// over every write at once, so that text shows before the program waits.
-void openConsoleInput(TextChannel& channel);
-void openConsoleOutput(TextChannel& channel);
+// Binds the channel to the empty name and opens it for reading with its
+// refills, of up to `capacity` bytes each, taken from `source`.
+void openSourceForReading(TextChannel& channel, RefillSource source, std::size_t capacity);
+
+// Binds the channel to the empty name and opens the standard output, which
+// is handed every write at once, so that text shows before the program
+// waits.
+void createShowingEachWrite(TextChannel& channel);
 
 // Yields the next byte and steps past it, whatever its value. At the physical
 // end yields END_OF_TEXT and consumes nothing, so a further call yields it
@@ -123,7 +126,6 @@ std::string readLine(TextChannel& channel, std::size_t limit);
 // set; 105 if the channel is not Output; a failed hand-over to the file leaves
 // the system's number, or 101 when the file took only part of the bytes.
 void writeChar(TextChannel& channel, char character);
-void writeText(TextChannel& channel, std::string_view text);
 void writeLine(TextChannel& channel, std::string_view text = {});
 
 // Copies bytes from input to output up to and including the first one that

@@ -97,7 +97,7 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
        [](TextChannel& c) { EXPECT_EQ(readLine(c, 255), ""); }, NOT_OPEN_FOR_READING},
       {"writeChar on Input", Start::Reading, "in.txt", [](TextChannel& c) { writeChar(c, 'x'); },
        NOT_OPEN_FOR_WRITING},
-      {"writeText on Closed", Start::Bound, "in.txt", [](TextChannel& c) { writeText(c, "x"); },
+      {"writeLine on Closed", Start::Bound, "in.txt", [](TextChannel& c) { writeLine(c, "x"); },
        NOT_OPEN_FOR_WRITING},
       {"writeLine never bound", Start::NeverBound, "", [](TextChannel& c) { writeLine(c, "x"); },
        NOT_OPEN_FOR_WRITING},
@@ -130,7 +130,7 @@ TEST_F(TextChannelTest, PendingErrorStopsReadsAndDropsWrites) {
   pendingError = 5;
   EXPECT_EQ(readChar(input), END_OF_TEXT);
   EXPECT_TRUE(atEnd(input));
-  writeText(output, "dropped");
+  writeLine(output, "dropped");
   EXPECT_EQ(takeError(), 5);
   EXPECT_EQ(readChar(input), 'A');
   close(output);
@@ -146,12 +146,12 @@ TEST_F(TextChannelTest, WritesBytesUnchangedAcrossBufferHandOvers) {
   bind(output, "out.txt");
   createForWriting(output);
   writeChar(output, '\0');
-  writeText(output, big);
+  writeLine(output, big);
   writeLine(output, "end");
   writeLine(output);
   close(output);
   EXPECT_EQ(takeError(), 0);
-  EXPECT_EQ(readFile("out.txt"), std::string(1, '\0') + big + "end\r\n\r\n");
+  EXPECT_EQ(readFile("out.txt"), std::string(1, '\0') + big + "\r\nend\r\n\r\n");
 }
 
 TEST_F(TextChannelTest, ReadLineTakesUpToTheLimitAndSkipsTheRestOfTheLine) {

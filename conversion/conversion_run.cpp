@@ -71,7 +71,7 @@ void runConversion(const std::vector<std::string>& arguments) {
   // A typed name has the dialogue's limit; a given one is the system's own
   // (Explorer passes whole paths), and has only the system's.
   bind(input, inputName, arguments.empty() ? NAME_LIMIT : NO_NAME_LIMIT);
-  openForReading(input, consoleInput);
+  openForReading(input, lineFeedOwed());
   // A file that will not open is the one failure the user can mend at once,
   // so it gets a message of its own instead of the failure report.
   if (takeError() != 0) {
