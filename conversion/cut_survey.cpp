@@ -4,7 +4,7 @@
 #include "conversion/cut_survey.h"
 
 #include "conversion/dialogue.h"
-#include "conversion/piece_extractor.h"
+#include "conversion/piece_name.h"
 
 namespace fdfcut {
 

@@ -25,17 +25,13 @@ void seeSpan(void* shape, std::string_view bytes) {
 
 }  // namespace
 
-std::string pieceName(std::uint32_t pieceNumber) {
-  return "pdf" + std::to_string(pieceNumber) + ".fdf";
-}
-
 void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
                   PieceShape& shape) {
   std::string name = pieceName(pieceNumber);
   // Told only by the break key: the file under that name is not whole.
   noteUnfinishedPiece(std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
   bind(output, name);
-  createForWriting(output, input);
+  createForWriting(output, input.identity);
   checkIo();
   char current = 0;
   for (int i = 0; i < PIECE_HEAD_LENGTH; ++i) current = copyChar(input, output, shape);

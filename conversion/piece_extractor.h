@@ -5,19 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
+#include "conversion/piece_name.h"
 
 namespace fdfcut {
 
 inline constexpr int PIECE_HEAD_LENGTH = 20;  // covers "%FDF-1.2" and the binary comment line
 inline constexpr char PIECE_END_MARK = '%';   // opens the %%EOF marker
 inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first percent sign
-
-// "pdf", the number in decimal without padding, ".fdf".
-std::string pieceName(std::uint32_t pieceNumber);
 
 // Writes the next piece of the input to the file pieceName(pieceNumber) in the
 // current directory, replacing one of that name, and closes it. The input then
