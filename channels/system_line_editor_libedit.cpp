@@ -1,11 +1,6 @@
 // The line editor at a POSIX terminal: BSD libedit, with Tab completing
-// file names as the program opens them.
-//
-// The editor holds wide characters, the program opens bytes. Every byte
-// comes back as it was typed: the bytes are decoded in the user's locale,
-// and a byte that does not decode there (Latin-1 typed at a UTF-8 terminal)
-// becomes a code of its own in U+DC80..U+DCFF, which no decoded character
-// uses, and is given back as that very byte. Such a line is never lost.
+// file names as the program opens them. The editor holds wide characters
+// and the program opens bytes: every byte comes back as it was typed.
 #include <dirent.h>
 #include <histedit.h>
 #include <langinfo.h>
@@ -13,16 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "channels/characters.h"
 #include "channels/key_sequence.h"
+#include "channels/raw_bytes.h"
 #include "channels/system_break.h"
 #include "channels/system_file.h"
 #include "channels/system_line_editor.h"
@@ -31,8 +25,6 @@
 namespace fdfcut {
 
 namespace {
-
-constexpr wchar_t RAW_BYTE_BASE = 0xDC00;  // + a byte of 0x80 or more that does not decode
 
 // The editor's state for one line, reached from its callbacks.
 struct Editing {
@@ -64,45 +56,6 @@ Editing& editingOf(EditLine* editor) {
   return *static_cast<Editing*>(data);
 }
 
-// Bytes as the editor's characters.
-std::wstring decoded(const std::string& bytes) {
-  std::wstring text;
-  std::mbstate_t state{};
-  for (std::size_t at = 0; at < bytes.size();) {
-    wchar_t wide;
-    std::size_t used = std::mbrtowc(&wide, bytes.data() + at, bytes.size() - at, &state);
-    if (used == 0) used = 1;  // a NUL
-    if (used > bytes.size() - at) {
-      state = {};
-      wide = RAW_BYTE_BASE + static_cast<unsigned char>(bytes[at]);
-      used = 1;
-    }
-    text += wide;
-    at += used;
-  }
-  return text;
-}
-
-// The editor's characters as the bytes they came from.
-std::string encoded(const wchar_t* from, const wchar_t* to) {
-  std::string bytes;
-  std::mbstate_t state{};
-  for (; from < to; ++from) {
-    if (*from >= RAW_BYTE_BASE + 0x80 && *from <= RAW_BYTE_BASE + 0xFF) {
-      bytes += static_cast<char>(*from - RAW_BYTE_BASE);
-      continue;
-    }
-    char character[MB_LEN_MAX];
-    std::size_t length = std::wcrtomb(character, *from, &state);
-    if (length == static_cast<std::size_t>(-1)) {
-      state = {};
-      continue;  // not reached: every character came from bytes
-    }
-    bytes.append(character, length);
-  }
-  return bytes;
-}
-
 // One key as the editor's character. The keys come through the file
 // services, so that a refused read is a number like any other. A key's
 // escape sequence is read whole: one that does a job within the line goes
@@ -126,18 +79,9 @@ int readKey(EditLine* editor, wchar_t* key) {
       continue;
     }
     if (!pending.empty() && sequence.action != KeyAction::Incomplete) {
-      wchar_t wide;
-      std::mbstate_t state{};
-      std::size_t used = std::mbrtowc(&wide, pending.data(), pending.size(), &state);
-      if (used == static_cast<std::size_t>(-1)) {
-        // The first byte begins no character; the bytes after it may.
-        *key = RAW_BYTE_BASE + static_cast<unsigned char>(pending[0]);
-        pending.erase(0, 1);
-        return 1;
-      }
-      if (used != static_cast<std::size_t>(-2)) {  // -2: a character of several bytes
-        *key = wide;
-        pending.erase(0, used == 0 ? 1 : used);
+      if (DecodedCharacter next = decodeCharacter(pending, false); next.used > 0) {
+        *key = next.character;
+        pending.erase(0, next.used);
         return 1;
       }
     }
@@ -155,8 +99,9 @@ int readKey(EditLine* editor, wchar_t* key) {
         continue;
       }
       // The end of input after part of a character: its bytes as they are.
-      *key = RAW_BYTE_BASE + static_cast<unsigned char>(pending[0]);
-      pending.erase(0, 1);
+      DecodedCharacter next = decodeCharacter(pending, true);
+      *key = next.character;
+      pending.erase(0, next.used);
       return 1;
     }
     pending += byte;
@@ -199,7 +144,8 @@ std::vector<Entry> entriesBeginning(const std::string& folder, const std::string
 // slash, so that completion goes on inside it.
 unsigned char complete(EditLine* editor, int) {
   const LineInfoW* line = el_wline(editor);
-  std::string typed = encoded(line->buffer, line->cursor);
+  std::string typed =
+      encodeCharacters(std::wstring_view(line->buffer, line->cursor - line->buffer));
   std::size_t slash = typed.rfind('/');
   std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   std::string prefix = typed.substr(folder.size());
@@ -218,7 +164,7 @@ unsigned char complete(EditLine* editor, int) {
   }
   if (matches.size() == 1 && matches[0].folder) common += '/';
   if (common.size() > prefix.size()) {
-    el_winsertstr(editor, decoded(common.substr(prefix.size())).c_str());
+    el_winsertstr(editor, decodeBytes(common.substr(prefix.size())).c_str());
     return CC_REFRESH;
   }
   if (matches.size() == 1) return CC_NORM;  // complete already
@@ -289,7 +235,7 @@ int editTypedLine(std::string& line) {
   if (typed != nullptr) {
     const wchar_t* end = typed + count;
     while (end > typed && (end[-1] == L'\n' || end[-1] == L'\r')) --end;
-    line = encoded(typed, end);
+    line = encodeCharacters(std::wstring_view(typed, end - typed));
   }
   el_end(editor);
   // The editor leaves the terminal as it saw it at its start, which may not
