@@ -322,13 +322,13 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
 // The break key while a piece is written: that piece is named, since the
 // file under its name holds only part of it.
 TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
-  if (HOST.breakShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
   ScopedTempDir dir;
   writeFile("FORMS.TXT", forms);
   RunOutcome outcome = runProgram(
       dir.path(),
       RunSetup{.typed = "FORMS.TXT\n",
-               .environment = {std::string("LD_PRELOAD=") + HOST.breakShim,
+               .environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
                                "FDFCUT_BREAK_AT_WRITE=2", "ASAN_OPTIONS=verify_asan_link_order=0"},
                .timeoutMs = 5000});
   EXPECT_EQ(outcome.status, 255);
@@ -340,7 +340,7 @@ TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
 }
 
 TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
-  if (HOST.breakShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
   struct GapCase {
     const char* why;
     const char* read;  // which read of the standard input the key lands in
@@ -357,7 +357,7 @@ TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
     RunOutcome outcome = runProgram(
         dir.path(), RunSetup{.typed = row.typed,
                              .holdStdin = true,
-                             .environment = {std::string("LD_PRELOAD=") + HOST.breakShim,
+                             .environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
                                              std::string("FDFCUT_BREAK_AT_READ=") + row.read,
                                              // the shim comes before the sanitizers' runtime
                                              "ASAN_OPTIONS=verify_asan_link_order=0"},

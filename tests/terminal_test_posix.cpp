@@ -1,225 +1,17 @@
 // The program at a terminal: the built program on a pseudo-terminal, typed
 // at key by key as a user types, with the break key and the signals that a
 // terminal's user sends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/terminal_session_posix.h"
 #include "tests/test_support.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-#ifdef FDFCUT_HAS_LINE_EDITOR
-constexpr bool WITH_EDITOR = true;
-#else
-constexpr bool WITH_EDITOR = false;
-#endif
-
-struct SessionOptions {
-  bool pipedStdin = false;  // standard input a pipe whose writer stays silent
-  bool jobControl = false;  // a small shell in between, which stops and continues the job
-  std::vector<std::string> environment{};  // NAME=value, added to the program's
-};
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// What a shell does for a job, reduced to the test's needs: the job in a
-// group of its own in the foreground; when it stops, the terminal back to
-// the shell, a line that says whether the job left the settings as it found
-// them, and the job continued in the foreground.
-[[noreturn]] void runAsShell(int terminal, const termios& found, const SessionOptions& options) {
-  signal(SIGTTOU, SIG_IGN);
-  pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    signal(SIGTTOU, SIG_DFL);
-    for (const std::string& variable : options.environment) putenv(strdup(variable.c_str()));
-    execl(FDFCUT_PROGRAM, "fdfcut", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  setpgid(job, job);
-  tcsetpgrp(terminal, job);
-  for (;;) {
-    int status;
-    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
-    if (WIFSTOPPED(status)) {
-      tcsetpgrp(terminal, getpgrp());
-      termios now;
-      tcgetattr(terminal, &now);
-      const char* line =
-          sameSettings(now, found) ? "[STOPPED: AS FOUND]\r\n" : "[STOPPED: CHANGED]\r\n";
-      if (write(terminal, line, std::strlen(line)) < 0) _exit(126);
-      usleep(200000);
-      tcsetpgrp(terminal, job);
-      kill(-job, SIGCONT);
-      continue;
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-}
-
-// The program on a terminal of its own, the controlling terminal of a new
-// session; all that it writes there is kept in `screen`.
-class TerminalSession {
- public:
-  explicit TerminalSession(const SessionOptions& options = {}) {
-    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) std::abort();
-    std::string side = ptsname(terminal_);
-    // The settings a new pseudo-terminal has, as the program finds them.
-    tcgetattr(terminal_, &found);
-    int silent[2] = {-1, -1};
-    if (options.pipedStdin && pipe(silent) != 0) std::abort();
-    child_ = fork();
-    if (child_ == 0) {
-      setsid();
-      int user = open(side.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (user < 0) _exit(126);
-      dup2(options.pipedStdin ? silent[0] : user, STDIN_FILENO);
-      dup2(user, STDOUT_FILENO);
-      dup2(user, STDERR_FILENO);
-      ::close(terminal_);
-      if (options.pipedStdin) {
-        ::close(silent[0]);
-        ::close(silent[1]);
-      }
-      setenv("TERM", "xterm", 1);
-      unsetenv("EDITRC");
-      setenv("HOME", ".", 1);  // no .editrc of the developer's
-      if (options.jobControl) runAsShell(user, found, options);
-      ::close(user);
-      for (const std::string& variable : options.environment) putenv(strdup(variable.c_str()));
-      execl(FDFCUT_PROGRAM, "fdfcut", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (options.pipedStdin) {
-      ::close(silent[0]);
-      silentWriter_ = silent[1];
-    }
-  }
-
-  ~TerminalSession() {
-    if (status_ == NOT_ENDED) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-    ::close(terminal_);
-    if (silentWriter_ >= 0) ::close(silentWriter_);
-  }
-
-  // Reads what the program shows until `done` holds; false at the deadline
-  // or when the program has ended first.
-  template <typename Done>
-  bool readUntil(Done done, int timeoutMs = 5000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      if (!readSome(10) && status_ != NOT_ENDED) return done();
-      if (Clock::now() > deadline) return false;
-    }
-    return true;
-  }
-
-  bool shows(const std::string& text, int timeoutMs = 5000) {
-    return readUntil([&] { return screen.find(text) != std::string::npos; }, timeoutMs);
-  }
-
-  // Until the program waits at its prompt: the question shows, and with the
-  // editor the terminal reads key by key, so that no key reaches the
-  // terminal's own line editing first.
-  bool awaitPrompt() {
-    if (!shows("(FORMAT 8 LETTRES.TXT) : ")) return false;
-    if (!WITH_EDITOR) return true;
-    return readUntil([&] {
-      termios now;
-      return tcgetattr(terminal_, &now) == 0 && !(now.c_lflag & ICANON);
-    });
-  }
-
-  // One key at a time, as typed.
-  void type(const std::string& keys) {
-    for (char key : keys) {
-      if (write(terminal_, &key, 1) != 1) return;
-      usleep(20000);
-      readSome(0);
-    }
-  }
-
-  void signal(int number) { kill(child_, number); }
-
-  // Waits for the end; the status, or HUNG.
-  int finish(int timeoutMs = 10000) {
-    readUntil([] { return false; }, timeoutMs);
-    if (status_ == NOT_ENDED) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-      status_ = HUNG;
-    }
-    return status_;
-  }
-
-  termios settingsNow() const {
-    termios now;
-    tcgetattr(terminal_, &now);
-    return now;
-  }
-
-  std::string screen;
-  termios found;
-
- private:
-  static constexpr int NOT_ENDED = -100;
-
-  // Takes what the terminal holds, waiting up to `ms` for it; false when
-  // nothing came. Notes the end of the program.
-  bool readSome(int ms) {
-    char chunk[4096];
-    pollfd ready = {terminal_, POLLIN, 0};
-    if (poll(&ready, 1, ms) > 0) {
-      ssize_t n = read(terminal_, chunk, sizeof chunk);
-      if (n > 0) {
-        screen.append(chunk, static_cast<std::size_t>(n));
-        return true;
-      }
-    }
-    int status;
-    if (status_ == NOT_ENDED && waitpid(child_, &status, WNOHANG) == child_)
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-
-  int terminal_ = -1;
-  int silentWriter_ = -1;
-  pid_t child_ = -1;
-  int status_ = NOT_ENDED;
-};
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
-
-// The ^C that the screen shows: one written over another at the line's
-// start shows once.
-std::size_t echoesShown(const std::string& screen) {
-  return countOf(screen, "^C") - countOf(screen, "^C\r^C");
-}
 
 const std::string FORMS = document("Dupont") + "\r\n" + document("Durand");
 
@@ -425,6 +217,20 @@ TEST_F(TerminalTest, StopAndContinueAtThePromptKeepsTheEditor) {
   EXPECT_EQ(session.finish(), 0) << session.screen;
   expectFormsCut();
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.found));
+}
+
+// A line editor that cannot start leaves the line to the terminal's own
+// line mode: the name typed is the name that opens, never an empty one.
+TEST_F(TerminalTest, TypedNameOpensWhenTheEditorCannotStart) {
+  SKIP_WITHOUT_EDITOR();
+  ScopedTempDir dir;
+  writeFile("FORMS.TXT", FORMS);
+  TerminalSession session(
+      {.environment = {std::string("LD_PRELOAD=") + HOST.faultShim, "FDFCUT_EDITOR_FAILS=1"}});
+  ASSERT_TRUE(session.shows("(FORMAT 8 LETTRES.TXT) : ")) << session.screen;
+  session.type("FORMS.TXT\r");
+  EXPECT_EQ(session.finish(), 0) << session.screen;
+  expectFormsCut();
 }
 
 // Ctrl-D on an empty line is an empty name: the terminal itself is then

@@ -144,7 +144,7 @@ struct HostFacts {
   bool nonBlockingPipes;   // RunSetup::nonBlockingStdin and fullStdout
   bool codePages;          // names are decoded from the bytes given, in a code page
   bool utf16Names;         // a name line may come in UTF-16LE
-  const char* breakShim;   // the library of break_before_read_shim.cpp; nullptr where none
+  const char* faultShim;   // the library of fault_shim.cpp; nullptr where none
   const char* helpSwitch;  // the host's own besides --help; nullptr where none
   bool fileSizeLimits;
   bool symlinks;

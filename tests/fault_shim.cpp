@@ -3,12 +3,14 @@
 // read. A break key that is only noted, and looked at before the read,
 // lands in exactly that gap: the read then waits for input that never comes.
 // Likewise the Nth write to a file that is not a standard handle
-// (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written.
+// (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written. With
+// FDFCUT_EDITOR_FAILS set, the line editor cannot start.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" ssize_t read(int descriptor, void* to, size_t count) {
@@ -33,4 +35,11 @@ extern "C" ssize_t writev(int descriptor, const iovec* parts, int count) {
   static long writes = 0;
   if (descriptor > STDERR_FILENO && ++writes == breakAt) raise(SIGINT);
   return realWritev(descriptor, parts, count);
+}
+
+extern "C" void* el_init(const char* program, FILE* in, FILE* out, FILE* error) {
+  using Init = void* (*)(const char*, FILE*, FILE*, FILE*);
+  if (std::getenv("FDFCUT_EDITOR_FAILS") != nullptr) return nullptr;
+  static Init realInit = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "el_init"));
+  return realInit(program, in, out, error);
 }
