@@ -11,16 +11,29 @@ using namespace fdfcut;
 namespace {
 
 // The report goes to standard output, while death tests match standard
-// error: the statements below send the one onto the other.
-// Written for the simple regular expressions that death tests use on
-// Windows: no brackets, no braces; failureReport's own test checks the form.
-// Windows reads the dying test's output as text, without the CR.
-const char* const REPORT_PATTERN = "^Runtime error %s at \\w\\w\\w\\w:\\w\\w\\w\\w\\.\r?\n$";
+// error: the statements below send the one onto the other. The dying test's
+// standard error must then be the report alone, with `digits`; Windows
+// reads that output as text, without the CR.
+class IsReport : public testing::MatcherInterface<const std::string&> {
+ public:
+  explicit IsReport(std::string digits) : digits_(std::move(digits)) {}
+  bool MatchAndExplain(const std::string& output, testing::MatchResultListener*) const override {
+    std::string text = output;
+    if (text.ends_with('\n') && !text.ends_with("\r\n")) {
+      text.pop_back();
+      text += "\r\n";
+    }
+    std::smatch report;
+    return std::regex_match(text, report, std::regex(REPORT_PATTERN)) && report[1] == digits_;
+  }
+  void DescribeTo(std::ostream* os) const override { *os << "is the report of " << digits_; }
 
-std::string reportPattern(const char* digits) {
-  char pattern[128];
-  std::snprintf(pattern, sizeof pattern, REPORT_PATTERN, digits);
-  return pattern;
+ private:
+  std::string digits_;
+};
+
+testing::Matcher<const std::string&> isReport(const char* digits) {
+  return testing::MakeMatcher(new IsReport(digits));
 }
 
 TEST(RunEndDeathTest, FailRunReportsThreeDigitsAndExitsWithTheNumber) {
@@ -36,7 +49,7 @@ TEST(RunEndDeathTest, FailRunReportsThreeDigitsAndExitsWithTheNumber) {
           sendStandardOutputToStandardError();
           failRun(row.number);
         },
-        testing::ExitedWithCode(row.number), reportPattern(row.digits));
+        testing::ExitedWithCode(row.number), isReport(row.digits));
   }
 }
 
@@ -49,7 +62,7 @@ TEST(RunEndDeathTest, CheckIoEndsTheRunOnlyWhenAnErrorIsPending) {
         pendingError = 104;
         checkIo();
       },
-      testing::ExitedWithCode(104), reportPattern("104"));
+      testing::ExitedWithCode(104), isReport("104"));
 }
 
 // A helper whose default argument must name the line that calls it.

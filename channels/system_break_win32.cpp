@@ -17,7 +17,7 @@ std::string_view breakLineEnd;
 
 // The standard output may not take the ^C (a pipe that nobody reads): the
 // process ends a second after the key all the same.
-DWORD WINAPI endAfterABound(void*) {
+DWORD WINAPI endWithinASecond(void*) {
   Sleep(1000);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
   return 0;
@@ -25,7 +25,7 @@ DWORD WINAPI endAfterABound(void*) {
 
 BOOL WINAPI onBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  HANDLE bound = CreateThread(nullptr, 0, endAfterABound, nullptr, 0, nullptr);
+  HANDLE bound = CreateThread(nullptr, 0, endWithinASecond, nullptr, 0, nullptr);
   if (bound != nullptr) CloseHandle(bound);
   HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
   if (isConsole(keys)) FlushConsoleInputBuffer(keys);

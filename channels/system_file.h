@@ -75,10 +75,11 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
 int identifyFile(FileHandle handle, FileIdentity& identity);
 
 // Creates the named file for writing, or opens the one that exists and
-// empties it, unless it is the file `spared` names: that file is left as it
-// is and the host's number for a file in use is yielded. A device is written
-// to as it is, never emptied.
-int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle);
+// empties it, unless it is the file `fileBeingRead` names: that file is
+// left as it is and the host's number for a file in use is yielded. A
+// device is written to as it is, never emptied.
+int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead,
+                      FileHandle& handle);
 
 // Reads up to `count` bytes; `got` is 0 at the physical end. A handle that
 // the parent left non-blocking is waited on, as any other.

@@ -109,7 +109,7 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
   return 0;
 }
 
-int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle) {
+int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead, FileHandle& handle) {
   // A new file, the common case, costs one call.
   long opened =
       retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
@@ -125,10 +125,10 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileH
   int descriptor = static_cast<int>(opened);
   struct stat about;
   int number = fstat(descriptor, &about) != 0 ? errno : 0;
-  bool isSpared = number == 0 && spared.known &&
-                  static_cast<std::uint64_t>(about.st_dev) == spared.volume &&
-                  static_cast<std::uint64_t>(about.st_ino) == spared.file;
-  if (isSpared) number = EBUSY;
+  bool isTheInput = number == 0 && fileBeingRead.known &&
+                  static_cast<std::uint64_t>(about.st_dev) == fileBeingRead.volume &&
+                  static_cast<std::uint64_t>(about.st_ino) == fileBeingRead.file;
+  if (isTheInput) number = EBUSY;
   // Devices such as /dev/full are written to as they are, never truncated.
   if (number == 0 && S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(descriptor, 0) != 0)
     number = errno;

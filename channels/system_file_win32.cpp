@@ -166,7 +166,7 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
   return 0;
 }
 
-int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileHandle& handle) {
+int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead, FileHandle& handle) {
   std::vector<std::wstring> names = candidateNames(name);
   if (names.empty()) return ERROR_NO_UNICODE_TRANSLATION;
   const std::wstring& wide = names.front();
@@ -184,8 +184,8 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& spared, FileH
   FileIdentity identity;
   describe(opened, identity);
   int number = 0;
-  if (spared.known && identity.known && identity.volume == spared.volume &&
-      identity.file == spared.file)
+  if (fileBeingRead.known && identity.known && identity.volume == fileBeingRead.volume &&
+      identity.file == fileBeingRead.file)
     number = ERROR_SHARING_VIOLATION;
   // Devices such as NUL are written to as they are.
   else if (GetFileType(opened) == FILE_TYPE_DISK && !SetEndOfFile(opened))

@@ -1,13 +1,15 @@
 // The line editor at the prompt, where the host has one. The build picks
-// the implementation: with libedit, or none (the terminal's own line mode).
+// the implementation: libedit at a POSIX terminal, the console's own on
+// Windows, or none (the terminal's own line mode).
 #pragma once
 
 #include <string>
 
 namespace fdfcut {
 
-// Whether typed lines come through the line editor: only when both standard
-// handles are a terminal and the build has one.
+// Whether typed lines come through the line editor: only where the build
+// has one and the standard input is a terminal (with libedit, the standard
+// output too, where it draws the line).
 bool lineEditorServes();
 
 // Reads one typed line with the cursor keys, the usual editing keys and Tab

@@ -20,7 +20,6 @@ namespace fdfcut {
 namespace {
 
 struct Completion {
-  std::wstring typed;                 // what Tab was pressed on
   std::vector<std::wstring> matches;  // whole names, a folder's with its backslash
   std::size_t next = 0;
   std::wstring shown;  // the line as the last Tab left it
@@ -55,7 +54,6 @@ std::vector<std::wstring> matchesOf(const std::wstring& typed) {
 // the line is still what the last Tab made of it.
 std::wstring completed(Completion& completion, const std::wstring& typed) {
   if (completion.matches.empty() || typed != completion.shown) {
-    completion.typed = typed;
     completion.matches = matchesOf(typed);
     completion.next = 0;
   }

@@ -18,7 +18,8 @@ namespace fdfcut {
 
 namespace {
 
-[[noreturn]] void tell(std::span<const std::string_view> lines) {
+// --help and --version: their lines on the console, and the run is over.
+[[noreturn]] void showAndEnd(std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     writeLine(consoleOutput, line);
     checkIo();
@@ -35,8 +36,8 @@ void runConversion(const std::vector<std::string>& arguments) {
     endRun(1);
   }
   if (arguments.size() == 1 && (arguments[0] == "--help" || isHostHelpSwitch(arguments[0])))
-    tell(HELP_LINES);
-  if (arguments.size() == 1 && arguments[0] == "--version") tell(VERSION_LINES);
+    showAndEnd(HELP_LINES);
+  if (arguments.size() == 1 && arguments[0] == "--version") showAndEnd(VERSION_LINES);
 
   clearScreen();
   checkIo();

@@ -305,15 +305,26 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
   if (!HOST.breakReachesStartingPrograms)
     GTEST_SKIP() << "the host loses, now and then, a break key sent to a program that is starting";
   ScopedTempDir dir;
+  int asked = 0;  // runs whose key came once the question showed
   for (int run = 0; run < 200; ++run) {
     RunOutcome outcome =
         runProgram(dir.path(),
                    RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
-    // Before the program watches the key, SIGINT ends it as it ends any program.
-    ASSERT_TRUE(outcome.status == 255 || outcome.status == HOST.killedByBreak)
-        << "run " << run << " ended with " << outcome.status << " after writing "
-        << outcome.transcript.size() << " bytes";
+    SCOPED_TRACE("run " + std::to_string(run) + ", after writing " +
+                 std::to_string(outcome.transcript.size()) + " bytes");
+    if (outcome.transcript.find(QUESTION_SCREEN) == std::string::npos) {
+      // Before the program watches the key, SIGINT ends it as it ends any program.
+      ASSERT_TRUE(outcome.status == 255 || outcome.status == HOST.killedByBreak)
+          << "ended with " << outcome.status;
+      continue;
+    }
+    // By then the handler is in place: it ends the run with its status,
+    // its echo and a line end, and never leaves the program waiting.
+    ++asked;
+    ASSERT_EQ(outcome.status, 255);
+    ASSERT_TRUE(outcome.transcript.ends_with(QUESTION_SCREEN + "^C\r\n")) << outcome.transcript;
   }
+  EXPECT_GT(asked, 0) << "no key came after the question: the handler was never tested";
 }
 
 // The key raised inside read, right before the real read of the standard

@@ -140,28 +140,27 @@ TEST_F(TerminalTest, KeysThatAreNotCharactersLeaveTheNameAlone) {
 TEST_F(TerminalTest, BreakKeyShowsOneEcho) {
   struct BreakCase {
     const char* why;
-    SessionOptions options;
-    bool waitForEditor;   // or only for the question, as while the editor starts
-    std::string keys;     // typed at the prompt before the break
-    const char* before;   // shown before the break
-    bool byKill = false;  // kill -INT from elsewhere instead of Ctrl-C
+    SessionOptions options{};
+    bool waitForEditor;            // or only for the question, as while the editor starts
+    std::string keys{};            // typed at the prompt before the break
+    const char* before = nullptr;  // shown before the break
+    bool byKill = false;           // kill -INT from elsewhere instead of Ctrl-C
   };
   const BreakCase cases[] = {
-      {"Ctrl-C at the prompt", {}, true, "FO", nullptr},
-      {"Ctrl-C while the editor starts", {}, false, "", nullptr},
-      {"Ctrl-C during the cut of a FIFO that nobody writes",
-       {},
-       true,
-       "IN.FIFO\r",
-       "NOM DE FICHIER(S) EN SORTIE"},
-      {"Ctrl-C with the name piped from a silent writer", {.pipedStdin = true}, false, "", nullptr},
-      {"kill -INT at the prompt", {}, true, "", nullptr, true},
-      {"kill -INT with the name piped from a silent writer",
-       {.pipedStdin = true},
-       false,
-       "",
-       nullptr,
-       true},
+      {.why = "Ctrl-C at the prompt", .waitForEditor = true, .keys = "FO"},
+      {.why = "Ctrl-C while the editor starts", .waitForEditor = false},
+      {.why = "Ctrl-C during the cut of a FIFO that nobody writes",
+       .waitForEditor = true,
+       .keys = "IN.FIFO\r",
+       .before = "NOM DE FICHIER(S) EN SORTIE"},
+      {.why = "Ctrl-C with the name piped from a silent writer",
+       .options = {.pipedStdin = true},
+       .waitForEditor = false},
+      {.why = "kill -INT at the prompt", .waitForEditor = true, .byKill = true},
+      {.why = "kill -INT with the name piped from a silent writer",
+       .options = {.pipedStdin = true},
+       .waitForEditor = false,
+       .byKill = true},
   };
   for (const BreakCase& row : cases) {
     SCOPED_TRACE(row.why);
