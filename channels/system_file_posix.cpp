@@ -1,4 +1,5 @@
-// Files on POSIX hosts, through descriptors.
+// Files on POSIX hosts, through descriptors. The system's close is called
+// as ::close, since the channels' own close(TextChannel&) shares its name.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
