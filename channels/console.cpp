@@ -181,8 +181,12 @@ void showOnStandardError(std::string_view lines) {
 const ConsoleTexts* consoleTexts() { return texts; }
 
 void holdConsoleWindow(int status) {
+  if (texts != nullptr) askInOwnWindow(texts->closeWindowPrompt, status);
+}
+
+char32_t askInOwnWindow(std::string_view prompt, int status) {
   keepStatusOnBreak(status);
-  if (texts != nullptr) holdOwnWindow(texts->closeWindowPrompt);
+  return holdOwnWindow(prompt);
 }
 
 void closeConsole() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "channels/failure_explanation.h"
+#include "channels/system_console.h"
 #include "channels/text_channel.h"
 
 namespace fdfcut {
@@ -53,6 +54,10 @@ void showOnStandardError(std::string_view lines);
 // the program's own; the run's last words must not vanish with it. The break
 // key there ends the run with `status`, the run's own.
 void holdConsoleWindow(int status);
+
+// As holdConsoleWindow, with `prompt`, and yields the key's character, or
+// NO_WINDOW where the window is not the program's own (nothing is shown).
+char32_t askInOwnWindow(std::string_view prompt, int status);
 
 // Clears the screen and homes the cursor when the standard output is a
 // terminal; writes nothing otherwise, so a piped transcript holds only the

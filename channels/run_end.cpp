@@ -48,9 +48,9 @@ void failRun(int number, CallSite where) {
   std::exit(number);
 }
 
-void endRun(int status) {
+void endRun(int status, bool answered) {
   closeConsole();
-  holdConsoleWindow(status);
+  if (!answered) holdConsoleWindow(status);
   std::exit(status);
 }
 

@@ -31,8 +31,10 @@ std::string failureReport(int number, CallSite where);
 // the report.
 [[noreturn]] void failRun(int number, CallSite where = CallSite::here());
 
-// Closes the console channels and exits with the status.
-[[noreturn]] void endRun(int status);
+// Closes the console channels and exits with the status, after the
+// close-window prompt unless `answered` says the user has just pressed a
+// key there.
+[[noreturn]] void endRun(int status, bool answered = false);
 
 // Ends the run through failRun when an operation has left a number in
 // pendingError. Called on the line right after every channel operation, so

@@ -21,7 +21,9 @@ int clearTerminalScreen();
 
 // Where the program has a console window of its own, which closes as it
 // ends (started from Explorer, by a double-click or a dropped file), shows
-// `prompt` there and waits for a key; does nothing otherwise.
-void holdOwnWindow(std::string_view prompt);
+// `prompt` there and waits for a key, and yields the key's character (0
+// for a key that types none); does nothing otherwise, and yields NO_WINDOW.
+inline constexpr char32_t NO_WINDOW = 0xFFFFFFFF;
+char32_t holdOwnWindow(std::string_view prompt);
 
 }  // namespace fdfcut

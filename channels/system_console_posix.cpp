@@ -19,6 +19,6 @@ int clearTerminalScreen() {
 }
 
 // A terminal outlives the program.
-void holdOwnWindow(std::string_view) {}
+char32_t holdOwnWindow(std::string_view) { return NO_WINDOW; }
 
 }  // namespace fdfcut

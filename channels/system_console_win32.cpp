@@ -24,12 +24,12 @@ int clearTerminalScreen() {
   return 0;
 }
 
-void holdOwnWindow(std::string_view prompt) {
+char32_t holdOwnWindow(std::string_view prompt) {
   // Only this process on its console: nobody started it from a shell. And a
   // window to show it in: a console made with no window (a program that
   // starts this one hidden) has nobody to press a key.
   DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return;
+  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return NO_WINDOW;
   HANDLE screen =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -39,6 +39,7 @@ void holdOwnWindow(std::string_view prompt) {
     DWORD done;
     WriteFile(screen, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr);
   }
+  char32_t key = 0;
   if (keys != INVALID_HANDLE_VALUE) {
     // Keys typed before the prompt showed do not close the window.
     FlushConsoleInputBuffer(keys);
@@ -46,11 +47,15 @@ void holdOwnWindow(std::string_view prompt) {
       INPUT_RECORD event;
       DWORD got;
       if (!ReadConsoleInputW(keys, &event, 1, &got)) break;
-      if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) break;
+      if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) {
+        key = event.Event.KeyEvent.uChar.UnicodeChar;
+        break;
+      }
     }
   }
   if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
   if (keys != INVALID_HANDLE_VALUE) CloseHandle(keys);
+  return key;
 }
 
 }  // namespace fdfcut

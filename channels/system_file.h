@@ -91,6 +91,13 @@ int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got);
 int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
              std::size_t secondCount, std::size_t& written);
 
+// Makes the file `length` bytes long, dropping what lies past that, and
+// puts the next write there.
+int setFileLength(FileHandle handle, std::uint64_t length);
+
+// Removes the named file.
+int removeFile(const std::string& name);
+
 // Releases a handle; a standard handle must not be given.
 int closeFile(FileHandle handle);
 

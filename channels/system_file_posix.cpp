@@ -86,6 +86,15 @@ std::size_t folderPartLength(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+int setFileLength(FileHandle handle, std::uint64_t length) {
+  auto descriptor = static_cast<int>(handle);
+  auto size = static_cast<off_t>(length);
+  if (retried([&] { return static_cast<long>(ftruncate(descriptor, size)); }) != 0) return errno;
+  return lseek(descriptor, size, SEEK_SET) < 0 ? errno : 0;
+}
+
+int removeFile(const std::string& name) { return unlink(name.c_str()) == 0 ? 0 : errno; }
+
 int changeDirectory(const std::string& folder) { return chdir(folder.c_str()) == 0 ? 0 : errno; }
 
 void startFileServices() {
@@ -110,7 +119,8 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
   return 0;
 }
 
-int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead, FileHandle& handle) {
+int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead,
+                      FileHandle& handle) {
   // A new file, the common case, costs one call.
   long opened =
       retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
@@ -127,8 +137,8 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
   struct stat about;
   int number = fstat(descriptor, &about) != 0 ? errno : 0;
   bool isTheInput = number == 0 && fileBeingRead.known &&
-                  static_cast<std::uint64_t>(about.st_dev) == fileBeingRead.volume &&
-                  static_cast<std::uint64_t>(about.st_ino) == fileBeingRead.file;
+                    static_cast<std::uint64_t>(about.st_dev) == fileBeingRead.volume &&
+                    static_cast<std::uint64_t>(about.st_ino) == fileBeingRead.file;
   if (isTheInput) number = EBUSY;
   // Devices such as /dev/full are written to as they are, never truncated.
   if (number == 0 && S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(descriptor, 0) != 0)

@@ -114,6 +114,20 @@ bool fileExists(const std::string& name) {
   return !names.empty() && GetFileAttributesW(names.front().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+int setFileLength(FileHandle handle, std::uint64_t length) {
+  HANDLE file = reinterpret_cast<HANDLE>(handle);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return failure();
+  return 0;
+}
+
+int removeFile(const std::string& name) {
+  std::vector<std::wstring> names = candidateNames(name);
+  if (names.empty()) return ERROR_NO_UNICODE_TRANSLATION;
+  return DeleteFileW(names.front().c_str()) ? 0 : failure();
+}
+
 // Either slash, and a drive's colon (C:FORMS.TXT is FORMS.TXT in C:'s
 // current folder).
 std::size_t folderPartLength(std::string_view path) {
@@ -166,7 +180,8 @@ int openExistingFile(const std::string& name, FileHandle& handle, FileIdentity& 
   return 0;
 }
 
-int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead, FileHandle& handle) {
+int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead,
+                      FileHandle& handle) {
   std::vector<std::wstring> names = candidateNames(name);
   if (names.empty()) return ERROR_NO_UNICODE_TRANSLATION;
   const std::wstring& wide = names.front();

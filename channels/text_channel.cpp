@@ -73,6 +73,7 @@ void flushBuffer(TextChannel& channel, std::string_view extra = {}) {
   int number = writeAll(channel.handle, channel.buffer.get(), channel.end, extra.data(),
                         extra.size(), written);
   channel.end = 0;
+  channel.handedOver += written;
   // Once some bytes went, a file that takes no more is full.
   if (written < count && (written > 0 || number == 0)) number = SHORT_WRITE;
   if (number != 0) noteChannelFailure(channel, number, Operation::Write, false);
@@ -135,6 +136,7 @@ void openChannel(TextChannel& channel, ChannelMode mode, const FileIdentity& fil
   channel.handle = handle;
   channel.identity = identity;
   channel.physicalEnd = false;
+  channel.handedOver = 0;
   channel.skipLineFeed = forReading && channel.name.empty() && lineFeedOwed;
   if (channel.capacity != capacity) {
     channel.buffer.reset(new char[capacity]);
@@ -227,6 +229,51 @@ void writeLine(TextChannel& channel, std::string_view text) {
   append(channel, text);
   append(channel, "\r\n");
   endWrite(channel);
+}
+
+std::string_view peekBytes(TextChannel& input, std::size_t least) {
+  if (!readable(input) || !byteWaiting(input)) return {};
+  if (input.end - input.position < least && !input.physicalEnd) {
+    std::size_t left = input.end - input.position;
+    std::memmove(input.buffer.get(), input.buffer.get() + input.position, left);
+    input.position = 0;
+    input.end = left;
+    while (input.end < least && !input.physicalEnd) {
+      std::size_t got = 0;
+      int number =
+          readSome(input.handle, input.buffer.get() + input.end, input.capacity - input.end, got);
+      if (number != 0) {
+        noteChannelFailure(input, number, Operation::Read, true);
+        return {};
+      }
+      if (got == 0) input.physicalEnd = true;
+      input.end += got;
+    }
+  }
+  return {input.buffer.get() + input.position, input.end - input.position};
+}
+
+void skipBytes(TextChannel& input, std::size_t count) {
+  input.position += std::min(count, input.end - input.position);
+}
+
+void writeBytes(TextChannel& output, std::string_view bytes) {
+  if (!writable(output)) return;
+  appendSpan(output, bytes);
+  endWrite(output);
+}
+
+void cutBack(TextChannel& output, std::uint64_t length) {
+  if (!writable(output)) return;
+  if (length >= output.handedOver) {
+    output.end = static_cast<std::size_t>(length - output.handedOver);
+    return;
+  }
+  output.end = 0;
+  if (int number = setFileLength(output.handle, length); number != 0)
+    noteChannelFailure(output, number, Operation::Write, false);
+  else
+    output.handedOver = length;
 }
 
 void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after,

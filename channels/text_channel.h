@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,7 @@ struct TextChannel {
   bool skipLineFeed = false;      // an LF that comes first ends a line read before the open
   FileIdentity identity;          // the file an open Input channel reads, so that no create
                                   // empties it under another name
+  std::uint64_t handedOver = 0;   // bytes an Output channel gave its file since it opened
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read
@@ -127,6 +129,29 @@ std::string readLine(TextChannel& channel, std::size_t limit);
 // the system's number, or 101 when the file took only part of the bytes.
 void writeChar(TextChannel& channel, char character);
 void writeLine(TextChannel& channel, std::string_view text = {});
+
+// The bytes from the read position on, consuming none: at least `least`
+// of them, unless the input ends first (then all that is left, empty at the
+// physical end, and physicalEnd is set). The bytes not yet consumed move to
+// the buffer's start before more are read. END_OF_TEXT is a byte like any
+// other here. Empty while pendingError is set; 104 if the channel is not
+// Input.
+// REQUIRES: least is at most CHANNEL_BUFFER_SIZE.
+std::string_view peekBytes(TextChannel& input, std::size_t least);
+
+// Steps past `count` of the bytes that peekBytes showed.
+void skipBytes(TextChannel& input, std::size_t count);
+
+// Appends bytes unchanged, as writeChar would one by one, but a large span
+// goes to the file from where it lies.
+void writeBytes(TextChannel& output, std::string_view bytes);
+
+// Makes what the Output channel wrote since it opened, handed to its file
+// or not, `length` bytes long: the end of a piece that turned out not to
+// be the piece's. Costs nothing while the bytes dropped are still
+// buffered; else the host's number if the file cannot be shortened.
+// REQUIRES: length is at most what the channel was given.
+void cutBack(TextChannel& output, std::uint64_t length);
 
 // Copies bytes from input to output up to and including the first one that
 // is `mark` or END_OF_TEXT, then `after` bytes more whatever they are: what
