@@ -1,6 +1,8 @@
-// The course of one run: dialogue, opening, the cutting loop, the end.
+// The course of one run: the arguments, the dialogue, the opening, the
+// cut, the end.
 #include "conversion/conversion_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
 #include "conversion/dialogue.h"
+#include "conversion/form_extractor.h"
 #include "conversion/piece_extractor.h"
 
 namespace fdfcut {
@@ -27,51 +30,64 @@ namespace {
   endRun(0);
 }
 
-}  // namespace
+[[noreturn]] void refuse(std::string_view line) {
+  showOnStandardError(std::string(line) + "\r\n");
+  endRun(1);
+}
 
-void runConversion(const std::vector<std::string>& arguments) {
-  startConsole(CONSOLE_TEXTS);
-  if (arguments.size() > 1) {
-    showOnStandardError(std::string(ONE_NAME_ONLY) + "\r\n");
-    endRun(1);
-  }
-  if (arguments.size() == 1 && (arguments[0] == "--help" || isHostHelpSwitch(arguments[0])))
-    showAndEnd(HELP_LINES);
-  if (arguments.size() == 1 && arguments[0] == "--version") showAndEnd(VERSION_LINES);
+bool isHelp(std::string_view argument) {
+  return argument == "--help" || isHostHelpSwitch(argument);
+}
 
-  clearScreen();
-  checkIo();
-  for (std::string_view line : WELCOME_LINES) {
-    writeLine(consoleOutput, line);
-    checkIo();
-  }
-  std::string inputName;
-  bool elsewhere = false;  // the name given is in a folder that will not be entered
-  if (arguments.empty()) {
-    inputName = readLine(consoleInput, TYPED_LINE_LIMIT);
-    checkIo();
-  } else {
-    // As if typed, and as if typed in the file's own folder, so that the
-    // pieces go beside the export they come from.
-    const std::string& given = arguments[0];
-    writeLine(consoleOutput, given);
-    checkIo();
-    std::size_t folder = folderPartLength(given);
-    inputName = given.substr(folder);
-    elsewhere = folder > 0 && (inputName.empty() || changeDirectory(given.substr(0, folder)) != 0);
-  }
-  writeLine(consoleOutput, OUTPUT_NAMES_LINE);
-  checkIo();
-  if (elsewhere) {
-    writeLine(consoleOutput, NOT_FOUND_MESSAGE);
-    checkIo();
-    endRun(1);
-  }
+// What the arguments ask for: the cut by whole forms or not, and the name,
+// where one is given. The rest ends the run here.
+struct Request {
+  bool wholeForms = false;
+  std::vector<std::string> names;  // none or one
+};
 
+Request requestOf(const std::vector<std::string>& arguments) {
+  Request request;
+  for (const std::string& argument : arguments) {
+    if (argument == WHOLE_FORMS_OPTION && !request.wholeForms)
+      request.wholeForms = true;
+    else
+      request.names.push_back(argument);
+  }
+  if (request.wholeForms) {
+    for (const std::string& name : request.names)
+      if (isHelp(name) || name == "--version" || name == WHOLE_FORMS_OPTION)
+        refuse(OPTION_WITH_A_NAME_ONLY);
+  }
+  if (request.names.size() > 1) refuse(ONE_NAME_ONLY);
+  if (!request.wholeForms && request.names.size() == 1) {
+    if (isHelp(request.names[0])) showAndEnd(HELP_LINES);
+    if (request.names[0] == "--version") showAndEnd(VERSION_LINES);
+  }
+  return request;
+}
+
+// Whether a form stands anywhere after the read position; reads on, and
+// writes nothing, as fast as the input comes.
+bool formFollows(TextChannel& input) {
+  for (;;) {
+    std::string_view window = peekBytes(input, FORM_OPENING.size());
+    checkIo();
+    if (window.size() < FORM_OPENING.size()) return false;
+    if (window.find(FORM_OPENING) != std::string_view::npos) return true;
+    skipBytes(input, window.size() - (FORM_OPENING.size() - 1));
+  }
+}
+
+// Cuts the file `inputName` (the standard input when empty) in the current
+// directory, then shows the closing line and the warnings. `firstFree` is
+// the number after every piece this run has made before.
+CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
+                   std::string_view givenName, std::uint32_t firstFree = 1) {
   TextChannel input;
   // A typed name has the dialogue's limit; a given one is the system's own
   // (Explorer passes whole paths), and has only the system's.
-  bind(input, inputName, arguments.empty() ? NAME_LIMIT : NO_NAME_LIMIT);
+  bind(input, inputName, typed ? NAME_LIMIT : NO_NAME_LIMIT);
   openForReading(input, lineFeedOwed());
   // A file that will not open is the one failure the user can mend at once,
   // so it gets a message of its own instead of the failure report.
@@ -83,14 +99,23 @@ void runConversion(const std::vector<std::string>& arguments) {
 
   TextChannel output;
   CutSurvey survey;
-  // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
-  for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
-    bool ended = atEnd(input);
+  if (wholeForms) {
+    cutWholeForms(input, output, survey);
+  } else {
+    // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
+    for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
+      bool ended = atEnd(input);
+      checkIo();
+      if (ended) break;
+      PieceShape shape;
+      extractPiece(input, pieceNumber, output, shape);
+      notePiece(survey, shape);
+    }
+    // Stopped by a code 26 rather than by the end: the rest is only looked
+    // through, so that forms it holds are not lost in silence.
+    bool stopped = !peekBytes(input, 1).empty();
     checkIo();
-    if (ended) break;
-    PieceShape shape;
-    extractPiece(input, pieceNumber, output, shape);
-    notePiece(survey, kindOf(shape));
+    survey.formsAfterStop = stopped && formFollows(input);
   }
 
   writeLine(consoleOutput, CLOSING_MESSAGE);
@@ -99,9 +124,67 @@ void runConversion(const std::vector<std::string>& arguments) {
   checkIo();
   // Pieces of an earlier cut are only looked for: they are other people's
   // forms, and not this run's to touch.
+  std::uint32_t earlierFirst = std::max(survey.pieces + 1, firstFree);
   std::uint32_t earlierPieces = 0;
-  while (fileExists(pieceName(survey.pieces + earlierPieces + 1))) ++earlierPieces;
-  showOnStandardError(cutWarnings(survey, earlierPieces));
+  while (fileExists(pieceName(earlierFirst + earlierPieces))) ++earlierPieces;
+  showOnStandardError(cutWarnings(survey, givenName) +
+                      earlierPiecesWarning(earlierFirst, earlierPieces));
+  return survey;
+}
+
+}  // namespace
+
+void runConversion(const std::vector<std::string>& arguments) {
+  startConsole(CONSOLE_TEXTS);
+  Request request = requestOf(arguments);
+
+  clearScreen();
+  checkIo();
+  for (std::string_view line : WELCOME_LINES) {
+    writeLine(consoleOutput, line);
+    checkIo();
+  }
+  std::string inputName;
+  std::string givenName;   // as the user gave it, for the command that cuts by whole forms
+  bool elsewhere = false;  // the name given is in a folder that will not be entered
+  bool typed = request.names.empty();
+  if (typed) {
+    inputName = readLine(consoleInput, TYPED_LINE_LIMIT);
+    checkIo();
+    givenName = inputName;
+  } else {
+    // As if typed, and as if typed in the file's own folder, so that the
+    // pieces go beside the export they come from.
+    givenName = request.names[0];
+    writeLine(consoleOutput, givenName);
+    checkIo();
+    std::size_t folder = folderPartLength(givenName);
+    inputName = givenName.substr(folder);
+    elsewhere =
+        folder > 0 && (inputName.empty() || changeDirectory(givenName.substr(0, folder)) != 0);
+  }
+  writeLine(consoleOutput, OUTPUT_NAMES_LINE);
+  checkIo();
+  if (elsewhere) {
+    writeLine(consoleOutput, NOT_FOUND_MESSAGE);
+    checkIo();
+    endRun(1);
+  }
+
+  CutSurvey survey = cutInput(inputName, typed, request.wholeForms, givenName);
+
+  // Where the window closes with the run, the cut by whole forms is one
+  // key away when this cut broke forms or lost some.
+  bool mendable = !request.wholeForms && !inputName.empty() &&
+                  (survey.partsOfForms > 0 || survey.formsAfterStop);
+  if (!mendable) endRun(0);
+  char32_t key = askInOwnWindow(WHOLE_FORMS_KEY_PROMPT, 0);
+  if (key == NO_WINDOW) endRun(0);
+  if (key != U'F' && key != U'f') endRun(0, true);
+  CutSurvey again = cutInput(inputName, typed, true, givenName, survey.pieces + 1);
+  // This run's own pieces past the new count would pass for forms.
+  for (std::uint32_t number = again.pieces + 1; number <= survey.pieces; ++number)
+    removeFile(pieceName(number));
   endRun(0);
 }
 

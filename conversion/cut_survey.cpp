@@ -10,20 +10,25 @@ namespace fdfcut {
 
 namespace {
 
-bool isLineSpace(char byte) { return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t'; }
-
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 }  // namespace
 
 void seeBytes(PieceShape& shape, std::string_view bytes) {
-  for (std::size_t at = 0;
-       at < bytes.size() && (!shape.holdsSomething || shape.opening.size() < FORM_OPENING.size());
-       ++at) {
+  for (std::size_t at = 0; at < bytes.size() && shape.opening.size() < FORM_OPENING.size(); ++at) {
     char byte = bytes[at];
-    if (!isLineSpace(byte) && byte != '\x1A') shape.holdsSomething = true;
-    bool pastLead = !shape.opening.empty() || !isLineSpace(byte);
-    if (pastLead && shape.opening.size() < FORM_OPENING.size()) shape.opening += byte;
+    if (!shape.holdsSomething) {
+      if (byte == BYTE_ORDER_MARK[shape.markBytes]) {
+        shape.markBytes = (shape.markBytes + 1) % BYTE_ORDER_MARK.size();
+        continue;
+      }
+      if (shape.markBytes == 0 && isGapByte(byte)) continue;
+      // The start of a mark that is not one begins the piece's content.
+      shape.holdsSomething = true;
+      shape.opening.assign(BYTE_ORDER_MARK.substr(0, shape.markBytes));
+      shape.markBytes = 0;
+    }
+    shape.opening += byte;
   }
   std::size_t keep = FORM_CLOSING.size();
   if (bytes.size() >= keep) {
@@ -35,13 +40,15 @@ void seeBytes(PieceShape& shape, std::string_view bytes) {
 }
 
 PieceKind kindOf(const PieceShape& shape) {
-  if (!shape.holdsSomething) return PieceKind::NoForm;
+  if (!shape.holdsSomething && shape.markBytes == 0) return PieceKind::NoForm;
   if (shape.opening == FORM_OPENING && shape.closing == FORM_CLOSING) return PieceKind::WholeForm;
   return PieceKind::PartOfAForm;
 }
 
-void notePiece(CutSurvey& survey, PieceKind kind) {
+void notePiece(CutSurvey& survey, PieceKind kind, bool begun) {
   std::uint32_t number = ++survey.pieces;
+  if (begun) ++survey.formsBegun;
+  if (kind == PieceKind::PartOfAForm) ++survey.partsOfForms;
   if (kind == PieceKind::WholeForm)
     ++survey.wholeForms;
   else if (survey.named.size() < NAMED_PIECES_LIMIT)
@@ -50,31 +57,43 @@ void notePiece(CutSurvey& survey, PieceKind kind) {
     ++survey.unnamed;
 }
 
-std::string cutWarnings(const CutSurvey& survey, std::uint32_t earlierPieces) {
+void notePiece(CutSurvey& survey, const PieceShape& shape) {
+  notePiece(survey, kindOf(shape), shape.opening == FORM_OPENING);
+}
+
+std::string cutWarnings(const CutSurvey& survey, std::string_view givenName) {
   std::string lines;
-  if (survey.wholeForms == 0) {
+  if (survey.formsBegun == 0 && !survey.formsAfterStop) {
     lines += line(NO_FDF_FORM_WARNING);
   } else {
     // In piece order, as the user will open them.
-    bool partsNamed = false;
     for (const auto& [number, kind] : survey.named) {
       std::string_view says = kind == PieceKind::NoForm ? HOLDS_NO_FORM : HOLDS_PART_OF_A_FORM;
       lines += line(std::string(WARNING) + pieceName(number) + std::string(says));
-      partsNamed = partsNamed || kind == PieceKind::PartOfAForm;
     }
     if (survey.unnamed > 0)
       lines += line(std::string(WARNING) + std::string(AND_OTHERS_BEFORE) +
                     std::to_string(survey.unnamed) + std::string(AND_OTHERS_AFTER));
-    if (partsNamed) lines += line(PERCENT_CUTS_A_FORM);
+    bool percentCut = !survey.byWholeForms && survey.partsOfForms > 0;
+    if (percentCut) lines += line(PERCENT_CUTS_A_FORM);
+    if (survey.formsAfterStop) lines += line(CODE_26_STOPPED_THE_CUT);
+    // The way out, once, after what calls for it.
+    if (percentCut || survey.formsAfterStop)
+      lines += line(std::string(WHOLE_FORMS_COMMAND) +
+                    (givenName.empty() ? "" : " " + std::string(givenName)));
+    if (survey.bytesOutside > 0)
+      lines += line(std::string(WARNING) + std::to_string(survey.bytesOutside) +
+                    std::string(BYTES_OUTSIDE_FORMS));
   }
-  std::uint32_t earlierFirst = survey.pieces + 1;
-  std::uint32_t earlierLast = survey.pieces + earlierPieces;
-  if (earlierPieces == 1)
-    lines += line(std::string(WARNING) + pieceName(earlierFirst) + std::string(COMES_FROM_BEFORE));
-  else if (earlierPieces > 1)
-    lines += line(std::string(WARNING) + pieceName(earlierFirst) + std::string(THROUGH) +
-                  pieceName(earlierLast) + std::string(COME_FROM_BEFORE));
   return lines;
+}
+
+std::string earlierPiecesWarning(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return {};
+  if (count == 1)
+    return line(std::string(WARNING) + pieceName(first) + std::string(COMES_FROM_BEFORE));
+  return line(std::string(WARNING) + pieceName(first) + std::string(THROUGH) +
+              pieceName(first + count - 1) + std::string(COME_FROM_BEFORE));
 }
 
 }  // namespace fdfcut

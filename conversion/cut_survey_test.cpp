@@ -26,7 +26,11 @@ TEST(CutSurveyTest, KindOfAPieceWhateverItsSpans) {
        "cord\xC3\xA9"
        "e)>> %%EOF",
        PieceKind::PartOfAForm},
-      {"0x1A is not a lead blank", "\x1A%FDF-1.2 %%EOF", PieceKind::PartOfAForm},
+      {"a code 26, a form feed and a byte-order mark lead a form",
+       "\x1A\f\xEF\xBB\xBF%FDF-1.2 %%EOF", PieceKind::WholeForm},
+      {"a byte-order mark alone holds no form", "\r\n\xEF\xBB\xBF", PieceKind::NoForm},
+      {"half a byte-order mark is something", "\r\n\xEF\xBB", PieceKind::PartOfAForm},
+      {"half a mark before a form spoils it", "\xEF\xBB%FDF-1.2 %%EOF", PieceKind::PartOfAForm},
       {"a PDF", "%PDF-1.4 %%EOF", PieceKind::PartOfAForm},
       {"an end marker alone", "%%EOF", PieceKind::PartOfAForm},
   };

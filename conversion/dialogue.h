@@ -33,6 +33,17 @@ inline constexpr std::string_view CLOSING_MESSAGE =
 // More than one argument, on the standard error.
 inline constexpr std::string_view ONE_NAME_ONLY = "DONNEZ UN SEUL NOM DE FICHIER";
 
+// The cut by whole forms, asked for by name.
+inline constexpr std::string_view WHOLE_FORMS_OPTION = "--whole-forms";
+// The option with --help, --version or itself again, on the standard error.
+inline constexpr std::string_view OPTION_WITH_A_NAME_ONLY =
+    "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER";
+// In place of the close-window line, where the cut by whole forms would mend
+// what the cut made.
+inline constexpr std::string_view WHOLE_FORMS_KEY_PROMPT =
+    "\r\nAPPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS,\r\n"
+    "SUR UNE AUTRE TOUCHE POUR FERMER CETTE FENETRE\r\n";
+
 // fdfcut --help (and /? on Windows).
 inline constexpr std::string_view HELP_LINES[] = {
     "FDFCUT COUPE UN FICHIER TXT DE FORMULAIRES FDF EN pdf1.fdf, pdf2.fdf, ...",
@@ -40,6 +51,8 @@ inline constexpr std::string_view HELP_LINES[] = {
     "  fdfcut            DEMANDE LE NOM DU FICHIER, QUI EST DANS LE DOSSIER COURANT",
     "                    (79 CARACTERES AU PLUS, SANS GUILLEMETS, AVEC L EXTENSION)",
     "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)",
+    "  fdfcut --whole-forms [FICHIER]",
+    "                    COUPE PAR FORMULAIRES ENTIERS, QUELS QUE SOIENT LEURS OCTETS",
     "  fdfcut --version  DONNE LA VERSION",
     "",
     "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.",
@@ -59,6 +72,13 @@ inline constexpr std::string_view HOLDS_NO_FORM = " NE CONTIENT AUCUN FORMULAIRE
 inline constexpr std::string_view HOLDS_PART_OF_A_FORM = " NE CONTIENT PAS UN FORMULAIRE ENTIER";
 inline constexpr std::string_view PERCENT_CUTS_A_FORM =
     "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view CODE_26_STOPPED_THE_CUT =
+    "ATTENTION : UN CODE 26 A ARRETE LE DECOUPAGE, DES FORMULAIRES LE SUIVENT";
+// Then the input's name as given, after a space, unless it was the standard input.
+inline constexpr std::string_view WHOLE_FORMS_COMMAND =
+    "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms";
+inline constexpr std::string_view BYTES_OUTSIDE_FORMS =
+    " OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER";  // after the count
 inline constexpr std::string_view NO_FDF_FORM_WARNING =
     "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF";
 inline constexpr std::string_view AND_OTHERS_BEFORE = "ET ";              // ends with a space

@@ -3,7 +3,9 @@
 // pieces are the input up to where the cut stopped, followed only by 0x1A
 // bytes read past the physical end; the cut stops at the physical end or
 // right before a 0x1A; every piece has at least 24 bytes; the kind that the
-// cut finds for a piece is the one its bytes make it.
+// cut finds for a piece is the one its bytes make it. The cut by whole
+// forms makes the pieces, the kinds and the count of bytes outside that its
+// rule, applied to the whole input in memory, makes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "channels/run_end.h"
 #include "channels/text_channel.h"
+#include "conversion/form_extractor.h"
 #include "conversion/piece_extractor.h"
 #include "tests/test_support.h"
 
@@ -94,5 +97,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "only 0x1A follows the input");
   require(taken == size || input[taken] == '\x1A', "the cut stops only at an end");
   require(joined.size() == taken || taken == size, "0x1A is added only past the end");
+
+  ReferenceForms expected = referenceWholeForms(std::string(input));
+  bind(channel, "input.txt");
+  openForReading(channel);
+  CutSurvey survey;
+  cutWholeForms(channel, output, survey);
+  close(channel);
+  require(takeError() == 0, "no channel error in the cut by whole forms");
+  require(survey.pieces == expected.pieces.size(), "as many forms as the rule finds");
+  for (std::uint32_t n = 1; n <= survey.pieces; ++n) {
+    std::string name = pieceName(n);
+    require(slurp(name.c_str()) == expected.pieces[n - 1], "each form as the rule makes it");
+    unlink(name.c_str());
+  }
+  std::uint32_t whole = 0;
+  for (bool closed : expected.whole) whole += closed ? 1 : 0;
+  require(survey.wholeForms == whole, "the forms with their end marker");
+  require(survey.bytesOutside == expected.outside, "the bytes outside the forms");
   return 0;
 }

@@ -28,6 +28,7 @@ struct RunCase {
   std::vector<std::string> pieces;      // pdf1.fdf, pdf2.fdf, ...
   std::optional<std::string> errors{};  // the whole standard error, where it is checked
   bool closeStderr = false;
+  std::vector<std::string> arguments{};
 };
 
 // Runs one case in a directory of its own and checks all that it leaves.
@@ -35,8 +36,9 @@ void expectRun(const RunCase& row) {
   SCOPED_TRACE(row.why);
   ScopedTempDir dir;
   for (const auto& [name, bytes] : row.files) writeFile(name, bytes);
-  RunOutcome outcome =
-      runProgram(dir.path(), RunSetup{.typed = row.typed, .closeStderr = row.closeStderr});
+  RunOutcome outcome = runProgram(
+      dir.path(),
+      RunSetup{.typed = row.typed, .arguments = row.arguments, .closeStderr = row.closeStderr});
   EXPECT_EQ(outcome.status, row.status);
   EXPECT_EQ(outcome.transcript, row.transcript);
   if (row.errors) {
@@ -209,6 +211,30 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
   }
   std::string tenNamed;
   for (int n = 2; n <= 11; ++n) tenNamed += warn(n, PART);
+  const std::string WAY_OUT = "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms FORMS.TXT\r\n";
+  const std::string CODE_26 =
+      "ATTENTION : UN CODE 26 A ARRETE LE DECOUPAGE, DES FORMULAIRES LE SUIVENT\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  // A form whose /F names its PDF with a %20: every form breaks there.
+  auto linked = [](const std::string& value) {
+    std::string form = document(value);
+    return form.insert(form.find("/Fields"), "/F(http://intranet/Fiche%20client.pdf)");
+  };
+  const std::string link1 = linked("Dupont"), link2 = linked("Durand");
+  const std::size_t linkHalf = link1.find("%20") + 5;
+  // Pieces of line ends that a code 26 ends: pieces with no form, ten of
+  // them before a form cut in two, which no named piece shows.
+  const std::string blank = std::string(20, '\n') + "\x1A\r\n\r\n";
+  std::string blanks;
+  std::string tenBlank;
+  for (int n = 2; n <= 11; ++n) {
+    blanks += blank;
+    tenBlank += warn(n, NO_FORM);
+  }
+  std::vector<std::string> hiddenPieces = {one};
+  hiddenPieces.insert(hiddenPieces.end(), 10, blank);
+  hiddenPieces.push_back("\r\n" + remise.substr(0, half));
+  hiddenPieces.push_back(remise.substr(half));
   const Files before = {{"FORMS.TXT", one + "\r\n" + two},
                         {"pdf1.fdf", "old 1"},
                         {"pdf2.fdf", "old 2"},
@@ -237,7 +263,7 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
        .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + remise.substr(0, half), remise.substr(half), "\r\n" + three,
                   pad("\r\n")},
-       .errors = warn(2, PART) + warn(3, PART) + warn(5, NO_FORM) + HINT},
+       .errors = warn(2, PART) + warn(3, PART) + warn(5, NO_FORM) + HINT + WAY_OUT},
       {.why = "a few bytes of a PDF",
        .files = {{"FORMS.TXT", pdf}},
        .typed = "FORMS.TXT\n",
@@ -258,7 +284,50 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
        .status = 0,
        .transcript = WELCOME + CLOSING,
        .pieces = brokenPieces,
-       .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT},
+       .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT + WAY_OUT},
+      {.why = "two halves of a form past the ten named still call for the hint",
+       .files = {{"FORMS.TXT", one + blanks + "\r\n" + remise}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = hiddenPieces,
+       .errors = tenBlank + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT + WAY_OUT},
+      {.why = "every form cut by a %20 in its file name: named, with the way out",
+       .files = {{"FORMS.TXT", link1 + "\r\n" + link2}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = {link1.substr(0, linkHalf), link1.substr(linkHalf),
+                  "\r\n" + link2.substr(0, linkHalf), link2.substr(linkHalf)},
+       .errors = warn(1, PART) + warn(2, PART) + warn(3, PART) + warn(4, PART) + HINT + WAY_OUT},
+      {.why = "a code 26 after the first form stops the cut before the second",
+       .files = {{"FORMS.TXT", one + "\x1A" + two + "\x1A"}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = {one},
+       .errors = CODE_26 + WAY_OUT},
+      {.why = "a code 26 at the end, as DOS files have: all is cut",
+       .files = {{"FORMS.TXT", one + "\r\n" + two + "\x1A"}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = {one, "\r\n" + two},
+       .errors = ""},
+      {.why = "a byte-order mark before the first form",
+       .files = {{"FORMS.TXT", bom + one + "\r\n" + two}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = {bom + one, "\r\n" + two},
+       .errors = ""},
+      {.why = "a form feed between forms",
+       .files = {{"FORMS.TXT", one + "\r\n\f" + two}},
+       .typed = "FORMS.TXT\n",
+       .status = 0,
+       .transcript = WELCOME + CLOSING,
+       .pieces = {one, "\r\n\f" + two},
+       .errors = ""},
       {.why = "two forms where five pieces were: three are left from before",
        .files = before,
        .typed = "FORMS.TXT\n",
@@ -297,6 +366,8 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
       "  fdfcut            DEMANDE LE NOM DU FICHIER, QUI EST DANS LE DOSSIER COURANT\r\n"
       "                    (79 CARACTERES AU PLUS, SANS GUILLEMETS, AVEC L EXTENSION)\r\n"
       "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)\r\n"
+      "  fdfcut --whole-forms [FICHIER]\r\n"
+      "                    COUPE PAR FORMULAIRES ENTIERS, QUELS QUE SOIENT LEURS OCTETS\r\n"
       "  fdfcut --version  DONNE LA VERSION\r\n"
       "\r\n"
       "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.\r\n"
@@ -335,9 +406,42 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
        {}},
       {"--help", {"--help"}, 0, help, "", {}},
       {"--version", {"--version"}, 0, "fdfcut " FDFCUT_VERSION "\r\n", "", {}},
+      {"--whole-forms and a file in a folder",
+       {"--whole-forms", "sub/FORMS.TXT"},
+       0,
+       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
+           CLOSING,
+       "",
+       {one + "\r\n", two}},
+      {"--whole-forms after the name",
+       {"sub/FORMS.TXT", "--whole-forms"},
+       0,
+       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
+           CLOSING,
+       "",
+       {one + "\r\n", two}},
+      {"--whole-forms with two names",
+       {"--whole-forms", "sub/FORMS.TXT", "sub/FORMS.TXT"},
+       1,
+       "",
+       "DONNEZ UN SEUL NOM DE FICHIER\r\n",
+       {}},
   };
-  if (HOST.helpSwitch != nullptr)
+  // Mixed with the option, each is refused; alone, the host's help switch
+  // answers as --help does.
+  std::vector<const char*> others = {"--help", "--version", "--whole-forms"};
+  if (HOST.helpSwitch != nullptr) {
+    others.push_back(HOST.helpSwitch);
     cases.push_back({HOST.helpSwitch, {HOST.helpSwitch}, 0, help, "", {}});
+  }
+  for (const char* other : others) {
+    cases.push_back({other,
+                     {"--whole-forms", other},
+                     1,
+                     "",
+                     "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER\r\n",
+                     {}});
+  }
   for (const ArgumentsCase& row : cases) {
     SCOPED_TRACE(row.why);
     ScopedTempDir dir;
@@ -486,14 +590,15 @@ TEST_F(EndToEndTest, EmptyNameCutsWhatTheNamedFileCuts) {
 // Real documents from other projects, joined back to back: each piece is what
 // followed the previous document's %%EOF, then its own document through its
 // last %%EOF; what follows the last one makes a short padded piece.
+const char* const SAMPLES[] = {"node-pdftk__form.fdf", "pdfbox__nocatalog.fdf",
+                               "php-pdftk__FdfFileTest.fdf", "fpdm__data.fdf",
+                               "php-pdftk__data.fdf"};
+
 TEST_F(EndToEndTest, CutsRealDocumentsAtTheirEndMarkers) {
-  const char* const samples[] = {"node-pdftk__form.fdf", "pdfbox__nocatalog.fdf",
-                                 "php-pdftk__FdfFileTest.fdf", "fpdm__data.fdf",
-                                 "php-pdftk__data.fdf"};
   std::string input;
   std::vector<std::string> pieces;
   std::string carried;
-  for (const char* sample : samples) {
+  for (const char* sample : SAMPLES) {
     std::string bytes = readFile(fs::path(FDFCUT_TEST_DATA) / sample);
     ASSERT_FALSE(bytes.empty()) << sample;
     std::size_t end = bytes.rfind("%%EOF") + 5;
@@ -504,6 +609,158 @@ TEST_F(EndToEndTest, CutsRealDocumentsAtTheirEndMarkers) {
   if (!carried.empty()) pieces.push_back(pad(carried));
   expectRun(
       {"real documents", {{"FORMS.TXT", input}}, "FORMS.TXT\n", 0, WELCOME + CLOSING, pieces});
+}
+
+// --whole-forms: each piece is one form, whatever bytes it holds; bytes
+// outside the forms go to no piece, and those that are not gap bytes are
+// counted once.
+TEST_F(EndToEndTest, CutsByWholeForms) {
+  const std::string one = document("Dupont");
+  const std::string two = document("Durand");
+  const std::string three = document("Martin");
+  const std::string remise = document(
+      "Remise de 10 % accord\xC3\xA9"
+      "e");
+  std::string linked = document("Dupont");
+  linked.insert(linked.find("/Fields"), "/F(http://intranet/Fiche%20client.pdf)");
+  // \u041A\u0025 in UTF-16BE: the bytes of a code 26 and of a percent sign.
+  const std::string utf16 = document(std::string("\xFE\xFF\x04\x1A\x00\x25", 6));
+  const std::string binary =
+      document(std::string("x)>>]>>>>\r\nendobj\r\n2 0 obj\r\n<</Length 9>>"
+                           "stream\r\n\x00%\x1A%%EOF\x1A\xFF\r\nendstream(",
+                           71));
+  const std::string inValue = document("fin : %%EOF, suite");
+  std::string open = document("Sans fin");
+  open.erase(open.rfind("%%EOF"));  // ends with a CR LF
+  const std::string openPiece = open.substr(0, open.size() - 2);
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+  const std::string wide(3 << 19, ' ');  // 1.5 MiB: more than the input's buffer holds
+  const std::string NOTHING = "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF\r\n";
+  const std::string OPEN_PIECE = "ATTENTION : pdf1.fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n";
+  const std::vector<std::string> mode = {"--whole-forms"};
+  const std::string clean = one + "\r\n" + two + "\r\n" + three + "\r\n";
+  const std::vector<std::string> cleanPieces = {one + "\r\n", two + "\r\n", three + "\r\n"};
+  struct FormsCase {
+    const char* why;
+    std::string input;
+    std::vector<std::string> pieces;
+    std::string errors = "";
+  };
+  const FormsCase cases[] = {
+      {.why = "an export with CR LF after each form", .input = clean, .pieces = cleanPieces},
+      {.why = "a percent sign in a value",
+       .input = one + "\r\n" + remise + "\r\n",
+       .pieces = {one + "\r\n", remise + "\r\n"}},
+      {.why = "a %20 in the form's file name",
+       .input = linked + "\n" + linked,
+       .pieces = {linked + "\n", linked}},
+      {.why = "a UTF-16BE value holding 0x1A and 0x25",
+       .input = utf16 + "\r\n" + utf16 + "\r\n",
+       .pieces = {utf16 + "\r\n", utf16 + "\r\n"}},
+      {.why = "a binary stream holding %, %%EOF and 0x1A",
+       .input = binary + "\r" + one,
+       .pieces = {binary + "\r", one}},
+      {.why = "a code 26 after each form, as DOS files joined with copy /b",
+       .input = one + "\x1A" + two + "\x1A",
+       .pieces = {one, two}},
+      {.why = "a byte-order mark first",
+       .input = bom + one + "\r\n" + two,
+       .pieces = {one + "\r\n", two}},
+      {.why = "form feeds and blank lines between forms",
+       .input = one + "\r\n\f\r\n \t\r\n" + two + "\r\n\f",
+       .pieces = {one + "\r\n", two + "\r\n"}},
+      {.why = "junk before, between and after the forms is counted",
+       .input = "junk" + one + "\r\n-- next --\r\n" + two + "\r\n\xEF\xBB!",
+       .pieces = {one + "\r\n", two + "\r\n"},
+       .errors = "ATTENTION : 15 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n"},
+      {.why = "a form without %%EOF ends at its last byte that is not a gap",
+       .input = open + "\r\n\r\n" + two,
+       .pieces = {openPiece, two},
+       .errors = OPEN_PIECE},
+      {.why = "a %%EOF inside a value",
+       .input = inValue + "\r\n" + two,
+       .pieces = {inValue + "\r\n", two}},
+      {.why = "a %FDF- inside a line is not a form's beginning",
+       .input = document("voir %FDF-1.2") + "\r\n" + two,
+       .pieces = {document("voir %FDF-1.2") + "\r\n", two}},
+      {.why = "forms joined with nothing between them",
+       .input = one + two + three,
+       .pieces = {one, two, three}},
+      {.why = "more gap after a form than the input's buffer holds",
+       .input = one + "\r\n" + wide + "\r\n" + two,
+       .pieces = {one + "\r\n", two}},
+      {.why = "a form without %%EOF whose gap outgrows the buffer",
+       .input = open + wide + two,
+       .pieces = {openPiece, two},
+       .errors = OPEN_PIECE},
+      {.why = "an empty file", .input = "", .pieces = {}, .errors = NOTHING},
+      {.why = "a PDF", .input = pdf, .pieces = {}, .errors = NOTHING},
+  };
+  for (const FormsCase& row : cases) {
+    expectRun({.why = row.why,
+               .files = {{"FORMS.TXT", row.input}},
+               .typed = "FORMS.TXT\n",
+               .status = 0,
+               .transcript = WELCOME + CLOSING,
+               .pieces = row.pieces,
+               .errors = row.errors,
+               .arguments = mode});
+  }
+  expectRun({.why = "the same export through the standard input",
+             .files = {},
+             .typed = "\n" + clean,
+             .status = 0,
+             .transcript = WELCOME + CLOSING,
+             .pieces = cleanPieces,
+             .errors = "",
+             .arguments = mode});
+  std::vector<std::string> twelve;
+  std::string openForms;
+  std::string tenNamed;
+  for (int n = 1; n <= 12; ++n) {
+    twelve.push_back(openPiece);
+    openForms += open;
+    if (n <= 10)
+      tenNamed +=
+          "ATTENTION : pdf" + std::to_string(n) + ".fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n";
+  }
+  expectRun({.why = "twelve forms without %%EOF: ten named, and no percent sign blamed",
+             .files = {{"FORMS.TXT", openForms}, {"pdf13.fdf", "old"}},
+             .typed = "FORMS.TXT\n",
+             .status = 0,
+             .transcript = WELCOME + CLOSING,
+             .pieces = twelve,
+             .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" +
+                       "ATTENTION : pdf13.fdf VIENT D UN DECOUPAGE PRECEDENT\r\n",
+             .arguments = mode});
+}
+
+// Real documents from public projects, one after another: each piece is
+// one of them, its bytes through its last %%EOF and the line end after it.
+TEST_F(EndToEndTest, CutsRealDocumentsIntoWholeForms) {
+  std::string input;
+  std::vector<std::string> pieces;
+  for (const char* sample : SAMPLES) {
+    std::string bytes = readFile(fs::path(FDFCUT_TEST_DATA) / sample);
+    ASSERT_FALSE(bytes.empty()) << sample;
+    std::size_t end = bytes.rfind("%%EOF") + 5;
+    if (bytes.compare(end, 2, "\r\n") == 0)
+      end += 2;
+    else if (end < bytes.size() && (bytes[end] == '\n' || bytes[end] == '\r'))
+      end += 1;
+    ASSERT_EQ(bytes.find_first_not_of("\r\n \t", end), std::string::npos) << sample;
+    pieces.push_back(bytes.substr(0, end));
+    input += bytes;
+  }
+  expectRun({.why = "real documents",
+             .files = {{"FORMS.TXT", input}},
+             .typed = "FORMS.TXT\n",
+             .status = 0,
+             .transcript = WELCOME + CLOSING,
+             .pieces = pieces,
+             .errors = "",
+             .arguments = {"--whole-forms"}});
 }
 
 }  // namespace
