@@ -6,6 +6,28 @@
 
 namespace fdfcut {
 
+namespace {
+
+// Shift, Ctrl, Alt and the lock keys come before the key they change (the
+// Shift of a capital F): alone, they answer nothing.
+bool isModifier(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool standardInputIsTerminal() { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
 bool namesMayComeInUtf16() { return true; }
 bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -47,7 +69,8 @@ char32_t holdOwnWindow(std::string_view prompt) {
       INPUT_RECORD event;
       DWORD got;
       if (!ReadConsoleInputW(keys, &event, 1, &got)) break;
-      if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) {
+      if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown &&
+          !isModifier(event.Event.KeyEvent.wVirtualKeyCode)) {
         key = event.Event.KeyEvent.uChar.UnicodeChar;
         break;
       }

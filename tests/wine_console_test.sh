@@ -170,6 +170,40 @@ case $row in
     [ -f "$work/run/export/pdf1.fdf" ] && [ -f "$work/run/export/pdf2.fdf" ] ||
       fail "the pieces are not beside the export"
     ;;
+  f-key-cuts-whole-forms | other-key-keeps-the-cut)
+    # A dropped export whose forms a percent sign breaks: the key line
+    # offers the cut by whole forms, one key away.
+    mkdir "$work/run/export"
+    form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
+    { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
+    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
+    start "'$wine' '$program' '$dropped'"
+    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    screen | grep -qxF "SUR UNE AUTRE TOUCHE POUR FERMER CETTE FENETRE" ||
+      fail "the offer does not say that another key closes the window"
+    screen | grep -qF "APPUYEZ SUR UNE TOUCHE" && fail "the usual key line as well"
+    first=$(ls "$work/run/export" | grep -c '^pdf')
+    [ "$first" -gt 2 ] || fail "the first cut made $first pieces"
+    if [ $row = f-key-cuts-whole-forms ]; then
+      type_keys "F"  # with its Shift
+      await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 30 || fail "no key line after F"
+      [ "$(screen | grep -c '^VOILA')" -eq 2 ] || fail "no closing line for the second cut"
+      sleep 1
+      screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
+      type_keys "x"
+      await "STATUS=" 10 || fail "a key did not close the window"
+      cmp -s "$work/run/export/pdf1.fdf" <(form Dupont) || fail "pdf1.fdf is not the first form"
+      cmp -s "$work/run/export/pdf2.fdf" <(form Durand) || fail "pdf2.fdf is not the second form"
+      [ "$(ls "$work/run/export" | grep -c '^pdf')" -eq 2 ] ||
+        fail "the first cut's surplus pieces are left"
+    else
+      type_keys "x"
+      await "STATUS=" 10 || fail "another key did not close the window"
+      [ "$(ls "$work/run/export" | grep -c '^pdf')" -eq "$first" ] ||
+        fail "the first cut's pieces changed"
+    fi
+    screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    ;;
   echo-cp850 | echo-cp1252)
     # A dropped path echoed after the question, in a console whose code page
     # cannot show it in UTF-8: it shows in its own characters.
