@@ -384,63 +384,78 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
     std::vector<std::string> inSub;  // pieces made in sub/
   };
   std::vector<ArgumentsCase> cases = {
-      {"a file in a folder: the pieces go beside it",
-       {"sub/FORMS.TXT"},
-       0,
-       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
-           CLOSING,
-       "",
-       {one, "\r\n" + two}},
-      {"a folder that is not there",
-       {"nowhere/FORMS.TXT"},
-       1,
-       QUESTION_SCREEN + "nowhere/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
-           NOT_FOUND,
-       "",
-       {}},
-      {"two names",
-       {"sub/FORMS.TXT", "sub/FORMS.TXT"},
-       1,
-       "",
-       "DONNEZ UN SEUL NOM DE FICHIER\r\n",
-       {}},
-      {"--help", {"--help"}, 0, help, "", {}},
-      {"--version", {"--version"}, 0, "fdfcut " FDFCUT_VERSION "\r\n", "", {}},
-      {"--whole-forms and a file in a folder",
-       {"--whole-forms", "sub/FORMS.TXT"},
-       0,
-       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
-           CLOSING,
-       "",
-       {one + "\r\n", two}},
-      {"--whole-forms after the name",
-       {"sub/FORMS.TXT", "--whole-forms"},
-       0,
-       QUESTION_SCREEN + "sub/FORMS.TXT\r\n" + "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" +
-           CLOSING,
-       "",
-       {one + "\r\n", two}},
-      {"--whole-forms with two names",
-       {"--whole-forms", "sub/FORMS.TXT", "sub/FORMS.TXT"},
-       1,
-       "",
-       "DONNEZ UN SEUL NOM DE FICHIER\r\n",
-       {}},
+      {.why = "a file in a folder: the pieces go beside it",
+       .arguments = {"sub/FORMS.TXT"},
+       .status = 0,
+       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
+                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
+       .errors = "",
+       .inSub = {one, "\r\n" + two}},
+      {.why = "a folder that is not there",
+       .arguments = {"nowhere/FORMS.TXT"},
+       .status = 1,
+       .transcript = QUESTION_SCREEN + "nowhere/FORMS.TXT\r\n" +
+                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + NOT_FOUND,
+       .errors = "",
+       .inSub = {}},
+      {.why = "two names",
+       .arguments = {"sub/FORMS.TXT", "sub/FORMS.TXT"},
+       .status = 1,
+       .transcript = "",
+       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n",
+       .inSub = {}},
+      {.why = "--help",
+       .arguments = {"--help"},
+       .status = 0,
+       .transcript = help,
+       .errors = "",
+       .inSub = {}},
+      {.why = "--version",
+       .arguments = {"--version"},
+       .status = 0,
+       .transcript = "fdfcut " FDFCUT_VERSION "\r\n",
+       .errors = "",
+       .inSub = {}},
+      {.why = "--whole-forms and a file in a folder",
+       .arguments = {"--whole-forms", "sub/FORMS.TXT"},
+       .status = 0,
+       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
+                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
+       .errors = "",
+       .inSub = {one + "\r\n", two}},
+      {.why = "--whole-forms after the name",
+       .arguments = {"sub/FORMS.TXT", "--whole-forms"},
+       .status = 0,
+       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
+                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
+       .errors = "",
+       .inSub = {one + "\r\n", two}},
+      {.why = "--whole-forms with two names",
+       .arguments = {"--whole-forms", "sub/FORMS.TXT", "sub/FORMS.TXT"},
+       .status = 1,
+       .transcript = "",
+       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n",
+       .inSub = {}},
   };
   // Mixed with the option, each is refused; alone, the host's help switch
   // answers as --help does.
   std::vector<const char*> others = {"--help", "--version", "--whole-forms"};
   if (HOST.helpSwitch != nullptr) {
     others.push_back(HOST.helpSwitch);
-    cases.push_back({HOST.helpSwitch, {HOST.helpSwitch}, 0, help, "", {}});
+    cases.push_back({.why = HOST.helpSwitch,
+                     .arguments = {HOST.helpSwitch},
+                     .status = 0,
+                     .transcript = help,
+                     .errors = "",
+                     .inSub = {}});
   }
   for (const char* other : others) {
-    cases.push_back({other,
-                     {"--whole-forms", other},
-                     1,
-                     "",
-                     "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER\r\n",
-                     {}});
+    cases.push_back({.why = other,
+                     .arguments = {"--whole-forms", other},
+                     .status = 1,
+                     .transcript = "",
+                     .errors = "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER\r\n",
+                     .inSub = {}});
   }
   for (const ArgumentsCase& row : cases) {
     SCOPED_TRACE(row.why);

@@ -227,27 +227,32 @@ TEST(FaultTest, BreakKeyEndsEveryWait) {
     bool fifo = false;
   };
   const BreakCase cases[] = {
-      {"at the prompt", [] {}, "", QUESTION_SCREEN, {}},
-      {"while the named input is a FIFO that nobody writes",
-       [] { ASSERT_TRUE(makeFifo("IN.FIFO")); },
-       "IN.FIFO\n",
-       WELCOME,
-       {},
-       true},
-      {"while a piece is a FIFO that nobody reads",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         ASSERT_TRUE(makeFifo("pdf2.fdf"));
-       },
-       "FORMS.TXT\n",
-       WELCOME,
-       {one},
-       true},
-      {"while the standard input being cut waits for more",
-       [] {},
-       "\n" + one + "\r\n" + two,
-       WELCOME,
-       {one, "\r\n" + two}},
+      {.why = "at the prompt",
+       .prepare = [] {},
+       .typed = "",
+       .screen = QUESTION_SCREEN,
+       .pieces = {}},
+      {.why = "while the named input is a FIFO that nobody writes",
+       .prepare = [] { ASSERT_TRUE(makeFifo("IN.FIFO")); },
+       .typed = "IN.FIFO\n",
+       .screen = WELCOME,
+       .pieces = {},
+       .fifo = true},
+      {.why = "while a piece is a FIFO that nobody reads",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             ASSERT_TRUE(makeFifo("pdf2.fdf"));
+           },
+       .typed = "FORMS.TXT\n",
+       .screen = WELCOME,
+       .pieces = {one},
+       .fifo = true},
+      {.why = "while the standard input being cut waits for more",
+       .prepare = [] {},
+       .typed = "\n" + one + "\r\n" + two,
+       .screen = WELCOME,
+       .pieces = {one, "\r\n" + two}},
   };
   for (const BreakCase& row : cases) {
     SCOPED_TRACE(row.why);
@@ -400,23 +405,29 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
     bool needsNonBlockingPipes = false;
   };
   const QuirkCase cases[] = {
-      {"a dangling link as a piece name creates its target",
-       [] {
-         writeFile("FORMS.TXT", forms);
-         fs::create_symlink("made.fdf", "pdf1.fdf");
-       },
-       {.typed = "FORMS.TXT\n"},
-       true},
-      {"an inherited ignore of the break key is kept",
-       [] {},
-       {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
-      {"an empty typed line ended by a lone CR", [] {}, {.typed = "\r" + forms}},
-      {"an empty typed line ended by CR LF", [] {}, {.typed = "\r\n" + forms}},
-      {"standard input left non-blocking by the parent, fed slowly",
-       [] {},
-       {.typed = "\n" + forms, .feedChunk = 97, .feedPauseMs = 5, .nonBlockingStdin = true},
-       false,
-       true},
+      {.why = "a dangling link as a piece name creates its target",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             fs::create_symlink("made.fdf", "pdf1.fdf");
+           },
+       .setup = {.typed = "FORMS.TXT\n"},
+       .needsSymlinks = true},
+      {.why = "an inherited ignore of the break key is kept",
+       .prepare = [] {},
+       .setup = {.typed = "\n" + forms, .breakAfterMs = 100, .ignoreBreak = true}},
+      {.why = "an empty typed line ended by a lone CR",
+       .prepare = [] {},
+       .setup = {.typed = "\r" + forms}},
+      {.why = "an empty typed line ended by CR LF",
+       .prepare = [] {},
+       .setup = {.typed = "\r\n" + forms}},
+      {.why = "standard input left non-blocking by the parent, fed slowly",
+       .prepare = [] {},
+       .setup =
+           {.typed = "\n" + forms, .feedChunk = 97, .feedPauseMs = 5, .nonBlockingStdin = true},
+       .needsSymlinks = false,
+       .needsNonBlockingPipes = true},
   };
   for (const QuirkCase& row : cases) {
     SCOPED_TRACE(row.why);
