@@ -9,7 +9,7 @@ namespace fdfcut {
 // the run with.
 char unfinishedLine[UNFINISHED_LINE_LIMIT];
 std::atomic<std::size_t> unfinishedLength{0};
-std::atomic<int> breakStatus{255};
+std::atomic<int> breakStatus{BREAK_STATUS};
 
 void keepStatusOnBreak(int status) { breakStatus = status; }
 

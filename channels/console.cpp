@@ -186,7 +186,10 @@ void holdConsoleWindow(int status) {
 
 char32_t askInOwnWindow(std::string_view prompt, int status) {
   keepStatusOnBreak(status);
-  return holdOwnWindow(prompt);
+  char32_t key = holdOwnWindow(prompt);
+  // The run may go on after the answer: the break key then stops work again.
+  keepStatusOnBreak(BREAK_STATUS);
+  return key;
 }
 
 void closeConsole() {

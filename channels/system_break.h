@@ -8,6 +8,8 @@
 
 namespace fdfcut {
 
+inline constexpr int BREAK_STATUS = 255;  // of a run that the break key ended
+
 // From now on the break key ends the run: the keys waiting are dropped, the
 // terminal is put back as found, `echo` (unless the terminal has just shown
 // it itself) and `lineEnd` are written where the key was typed (the

@@ -64,7 +64,7 @@ void restoreAll() {
 
 // The output may not take the ^C (a full pipe nobody reads, a terminal
 // stopped with Ctrl-S): the run ends a second after the key all the same.
-void endAtOnce(int) { _exit(255); }
+void endAtOnce(int) { _exit(breakStatus.load()); }
 
 void writeWhole(int descriptor, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
