@@ -303,18 +303,23 @@ TEST(FaultTest, BreakKeyStopsALongCut) {
   EXPECT_EQ(pieces[made - 1].substr(0, last.size()), last) << "the piece cut short";
 }
 
-// Signals sent right as the program reaches its first read, over and over:
-// one that lands between a look at the break key and the wait must still
-// end the wait.
+// Signals sent right as the program starts and right as it reaches its
+// first read, over and over: one that lands between a look at the break key
+// and the wait must still end the wait.
 TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
   if (!HOST.breakReachesStartingPrograms)
     GTEST_SKIP() << "the host loses, now and then, a break key sent to a program that is starting";
   ScopedTempDir dir;
   int asked = 0;  // runs whose key came once the question showed
-  for (int run = 0; run < 200; ++run) {
-    RunOutcome outcome =
-        runProgram(dir.path(),
-                   RunSetup{.breakDelayUs = run * 37 % 4000, .holdStdin = true, .timeoutMs = 5000});
+  for (int run = 0; run < 250; ++run) {
+    // The last runs wait for the question, however slow the start (under
+    // the sanitizers, the first 4 ms may never reach it).
+    RunSetup setup = {.holdStdin = true, .timeoutMs = 5000};
+    if (run < 200)
+      setup.breakDelayUs = run * 37 % 4000;
+    else
+      setup.breakAfterMs = 0;
+    RunOutcome outcome = runProgram(dir.path(), setup);
     SCOPED_TRACE("run " + std::to_string(run) + ", after writing " +
                  std::to_string(outcome.transcript.size()) + " bytes");
     if (outcome.transcript.find(QUESTION_SCREEN) == std::string::npos) {

@@ -225,7 +225,8 @@ TEST_F(TerminalTest, TypedNameOpensWhenTheEditorCannotStart) {
   ScopedTempDir dir;
   writeFile("FORMS.TXT", FORMS);
   TerminalSession session(
-      {.environment = {std::string("LD_PRELOAD=") + HOST.faultShim, "FDFCUT_EDITOR_FAILS=1"}});
+      {.environment = {std::string("LD_PRELOAD=") + HOST.faultShim, "FDFCUT_EDITOR_FAILS=1",
+                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
   ASSERT_TRUE(session.shows("(FORMAT 8 LETTRES.TXT) : ")) << session.screen;
   session.type("FORMS.TXT\r");
   EXPECT_EQ(session.finish(), 0) << session.screen;
