@@ -23,48 +23,26 @@ constexpr wchar_t raw(unsigned char byte) { return static_cast<wchar_t>(RAW_BYTE
 
 TEST_F(RawBytesTest, DecodesTheFirstCharacterOrKeepsItsByte) {
   struct DecodeCase {
-    const char* why;
     std::string bytes;
-    bool final;
+    bool final;  // no byte will follow
     wchar_t character;
-    std::size_t used;
+    std::size_t used;  // 0: waits for more
   };
   const DecodeCase cases[] = {
-      {.why = "ASCII", .bytes = "ab", .final = false, .character = L'a', .used = 1},
-      {.why = "E acute in UTF-8",
-       .bytes = "\xC3\xA9x",
-       .final = false,
-       .character = 0xE9,
-       .used = 2},
-      {.why = "E acute in Latin-1 begins no character",
-       .bytes = "\xE9"
+      {.bytes = "ab", .final = false, .character = L'a', .used = 1},
+      {.bytes = "\xC3\xA9x", .final = false, .character = 0xE9, .used = 2},  // UTF-8
+      {.bytes = "\xE9"
                 "a",
        .final = false,
        .character = raw(0xE9),
-       .used = 1},
-      {.why = "a sequence cut short waits",
-       .bytes = "\xC3",
-       .final = false,
-       .character = 0,
-       .used = 0},
-      {.why = "a sequence cut short at the end is its bytes",
-       .bytes = "\xC3",
-       .final = true,
-       .character = raw(0xC3),
-       .used = 1},
-      {.why = "a NUL is one byte",
-       .bytes = std::string("\0a", 2),
-       .final = false,
-       .character = L'\0',
-       .used = 1},
-      {.why = "a stray continuation byte",
-       .bytes = "\x89",
-       .final = true,
-       .character = raw(0x89),
-       .used = 1},
+       .used = 1},                                                   // Latin-1
+      {.bytes = "\xC3", .final = false, .character = 0, .used = 0},  // cut short
+      {.bytes = "\xC3", .final = true, .character = raw(0xC3), .used = 1},
+      {.bytes = std::string("\0a", 2), .final = false, .character = L'\0', .used = 1},
+      {.bytes = "\x89", .final = true, .character = raw(0x89), .used = 1},  // a stray follower
   };
   for (const DecodeCase& row : cases) {
-    SCOPED_TRACE(row.why);
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
     DecodedCharacter decoded = decodeCharacter(row.bytes, row.final);
     EXPECT_EQ(decoded.character, row.character);
     EXPECT_EQ(decoded.used, row.used);

@@ -21,11 +21,11 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct RunCase {
   const char* why;
-  Files files;        // in the directory before the run
-  std::string typed;  // the whole of standard input
-  int status;
-  std::string transcript;
-  std::vector<std::string> pieces;      // pdf1.fdf, pdf2.fdf, ...
+  Files files{};                      // in the directory before the run
+  std::string typed = "FORMS.TXT\n";  // the whole of standard input
+  int status = 0;
+  std::string transcript = WELCOME + CLOSING;
+  std::vector<std::string> pieces{};    // pdf1.fdf, pdf2.fdf, ...
   std::optional<std::string> errors{};  // the whole standard error, where it is checked
   bool closeStderr = false;
   std::vector<std::string> arguments{};
@@ -63,12 +63,18 @@ void expectRun(const RunCase& row) {
   EXPECT_EQ(entriesOf(dir.path()), expectedEntries);
 }
 
-class EndToEndTest : public testing::Test {};
-
-TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
+class EndToEndTest : public testing::Test {
+ protected:
+  // The forms that the tables build their inputs of.
   const std::string one = document("Dupont");
   const std::string two = document("Durand");
   const std::string three = document("Martin");
+  const std::string remise = document(
+      "Remise de 10 % accord\xC3\xA9"
+      "e");  // a % in a value
+};
+
+TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
   const std::string percent = document("50%");
   const std::size_t afterPercent = percent.find("50%") + 3 + 4;
   const std::string a19(19, 'a');
@@ -76,22 +82,15 @@ TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
   const RunCase cases[] = {
       {.why = "three documents joined by line ends",
        .files = {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two, "\r\n" + three}},
       {.why = "a typed CR LF line end is dropped",
        .files = {{"FORMS.TXT", one}},
        .typed = "FORMS.TXT\r\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one}},
       {.why = "a missing file",
-       .files = {},
        .typed = "ABSENT.TXT\n",
        .status = 1,
-       .transcript = WELCOME + NOT_FOUND,
-       .pieces = {}},
+       .transcript = WELCOME + NOT_FOUND},
       // As the host's own tools find it: by case where names differ by case.
       {.why = "the name is looked up as the host looks names up",
        .files = {{"FORMS.TXT", one}},
@@ -101,83 +100,45 @@ TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
        .pieces =
            HOST.caseSensitiveNames ? std::vector<std::string>{} : std::vector<std::string>{one}},
       {.why = "a name naming a directory is not a file to cut",
-       .files = {},
        .typed = ".\n",
        .status = 1,
-       .transcript = WELCOME + NOT_FOUND,
-       .pieces = {}},
-      {.why = "an empty input",
-       .files = {{"FORMS.TXT", ""}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
-       .pieces = {}},
-      {.why = "a first byte 0x1A ends the input at once",
-       .files = {{"FORMS.TXT", "\x1A" + one}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
-       .pieces = {}},
+       .transcript = WELCOME + NOT_FOUND},
+      {.why = "an empty input", .files = {{"FORMS.TXT", ""}}},
+      {.why = "a first byte 0x1A ends the input at once", .files = {{"FORMS.TXT", "\x1A" + one}}},
       {.why = "a short input is padded with 0x1A",
        .files = {{"FORMS.TXT", "ABCDE"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {pad("ABCDE")}},
       {.why = "a percent sign as 20th byte",
        .files = {{"FORMS.TXT", a19 + "%1234"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {a19 + "%1234"}},
       {.why = "a line end after the last document makes a short piece",
        .files = {{"FORMS.TXT", one + "\r\n"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, pad("\r\n")}},
       {.why = "a percent sign in a field value ends the piece early",
        .files = {{"FORMS.TXT", percent}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {percent.substr(0, afterPercent), percent.substr(afterPercent)}},
       {.why = "a piece file that exists is replaced",
        .files = {{"FORMS.TXT", one}, {"pdf1.fdf", std::string(500, 'o')}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one}},
       {.why = "a name over 79 characters does not open the file of its first 79",
        .files = {{longName.substr(0, 79), one}},
        .typed = longName + "\n",
        .status = 1,
-       .transcript = WELCOME + NOT_FOUND,
-       .pieces = {}},
+       .transcript = WELCOME + NOT_FOUND},
       {.why = "a typed line over the limit is one line, and too long a name",
        .files = {{std::string(80, 'n'), one}},
        .typed = std::string(300, 'n') + "\nFORMS.TXT\n",
        .status = 1,
-       .transcript = WELCOME + NOT_FOUND,
-       .pieces = {}},
+       .transcript = WELCOME + NOT_FOUND},
       {.why = "a name cut at a NUL does not open what precedes it",
        .files = {{"FORMS.TXT", one}},
        .typed = std::string("FORMS.TXT\0.bak\n", 15),
        .status = 1,
-       .transcript = WELCOME + NOT_FOUND,
-       .pieces = {}},
+       .transcript = WELCOME + NOT_FOUND},
       {.why = "an empty typed line cuts the standard input",
-       .files = {},
        .typed = "\n" + one + "\r\n" + two,
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two}},
-      {.why = "the end of standard input at the prompt is an empty line",
-       .files = {},
-       .typed = "",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
-       .pieces = {}},
+      {.why = "the end of standard input at the prompt is an empty line", .typed = ""},
   };
   for (const RunCase& row : cases) expectRun(row);
 }
@@ -186,12 +147,6 @@ TEST_F(EndToEndTest, CutsAndTalksAsTheUserSees) {
 // pieces that hold no form, or part of one, and pieces of an earlier cut.
 // The standard output and the status stay as they are.
 TEST_F(EndToEndTest, TellsWhatTheCutMade) {
-  const std::string one = document("Dupont");
-  const std::string two = document("Durand");
-  const std::string three = document("Martin");
-  const std::string remise = document(
-      "Remise de 10 % accord\xC3\xA9"
-      "e");
   const std::size_t half = remise.find(" % ") + 2 + 4;
   auto warn = [](int n, const char* says) {
     return "ATTENTION : pdf" + std::to_string(n) + ".fdf " + says + "\r\n";
@@ -244,109 +199,61 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
   const RunCase cases[] = {
       {.why = "three whole forms, no line end at the end",
        .files = {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two, "\r\n" + three},
        .errors = ""},
       {.why = "a CR LF after each form: the last piece holds none",
        .files = {{"FORMS.TXT", one + "\r\n" + two + "\r\n" + three + "\r\n"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two, "\r\n" + three, pad("\r\n")},
        .errors = warn(4, NO_FORM)},
       {.why = "a percent sign in a value cuts the second form in two",
        .files = {{"FORMS.TXT", one + "\r\n" + remise + "\r\n" + three + "\r\n"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + remise.substr(0, half), remise.substr(half), "\r\n" + three,
                   pad("\r\n")},
        .errors = warn(2, PART) + warn(3, PART) + warn(5, NO_FORM) + HINT + WAY_OUT},
       {.why = "a few bytes of a PDF",
        .files = {{"FORMS.TXT", pdf}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {pdf.substr(0, pdf.size() - 1), pad("\n")},
        .errors = NOTHING},
-      {.why = "an empty file",
-       .files = {{"FORMS.TXT", ""}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
-       .pieces = {},
-       .errors = NOTHING},
+      {.why = "an empty file", .files = {{"FORMS.TXT", ""}}, .pieces = {}, .errors = NOTHING},
       {.why = "twelve pieces that are not whole: ten are named",
        .files = {{"FORMS.TXT", one + broken}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = brokenPieces,
        .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT + WAY_OUT},
       {.why = "two halves of a form past the ten named still call for the hint",
        .files = {{"FORMS.TXT", one + blanks + "\r\n" + remise}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = hiddenPieces,
        .errors = tenBlank + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT + WAY_OUT},
       {.why = "every form cut by a %20 in its file name: named, with the way out",
        .files = {{"FORMS.TXT", link1 + "\r\n" + link2}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {link1.substr(0, linkHalf), link1.substr(linkHalf),
                   "\r\n" + link2.substr(0, linkHalf), link2.substr(linkHalf)},
        .errors = warn(1, PART) + warn(2, PART) + warn(3, PART) + warn(4, PART) + HINT + WAY_OUT},
       {.why = "a code 26 after the first form stops the cut before the second",
        .files = {{"FORMS.TXT", one + "\x1A" + two + "\x1A"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one},
        .errors = CODE_26 + WAY_OUT},
       {.why = "a code 26 at the end, as DOS files have: all is cut",
        .files = {{"FORMS.TXT", one + "\r\n" + two + "\x1A"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two},
        .errors = ""},
       {.why = "a byte-order mark before the first form",
        .files = {{"FORMS.TXT", bom + one + "\r\n" + two}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {bom + one, "\r\n" + two},
        .errors = ""},
       {.why = "a form feed between forms",
        .files = {{"FORMS.TXT", one + "\r\n\f" + two}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n\f" + two},
        .errors = ""},
       {.why = "two forms where five pieces were: three are left from before",
        .files = before,
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two},
        .errors = "ATTENTION : pdf3.fdf A pdf5.fdf VIENNENT D UN DECOUPAGE PRECEDENT\r\n"},
       {.why = "two forms where three pieces were: one is left from before",
        .files = {{"FORMS.TXT", one + "\r\n" + two}, {"pdf3.fdf", "old 3"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two},
        .errors = "ATTENTION : pdf3.fdf VIENT D UN DECOUPAGE PRECEDENT\r\n"},
       {.why = "standard error closed: the same pieces and status",
        .files = {{"FORMS.TXT", one + "\r\n" + two + "\r\n"}},
-       .typed = "FORMS.TXT\n",
-       .status = 0,
-       .transcript = WELCOME + CLOSING,
        .pieces = {one, "\r\n" + two, pad("\r\n")},
        .errors = "",
        .closeStderr = true},
@@ -358,8 +265,6 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
 // names; --help and --version tell and touch nothing; more arguments are
 // refused.
 TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
-  const std::string one = document("Dupont");
-  const std::string two = document("Durand");
   const std::string help =
       "FDFCUT COUPE UN FICHIER TXT DE FORMULAIRES FDF EN pdf1.fdf, pdf2.fdf, ...\r\n"
       "\r\n"
@@ -375,87 +280,62 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
       "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE\r\n"
       "ENTIER ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.\r\n"
       "MANUEL : man fdfcut (WINDOWS : LISEZMOI.TXT ET fdfcut.txt)\r\n";
+  const std::string cutInSub = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
+                               "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING;
   struct ArgumentsCase {
     const char* why;
     std::vector<std::string> arguments;
-    int status;
+    int status = 0;
     std::string transcript;
-    std::string errors;
-    std::vector<std::string> inSub;  // pieces made in sub/
+    std::string errors = "";
+    std::vector<std::string> inSub{};  // pieces made in sub/
   };
   std::vector<ArgumentsCase> cases = {
       {.why = "a file in a folder: the pieces go beside it",
        .arguments = {"sub/FORMS.TXT"},
-       .status = 0,
-       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
-                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
-       .errors = "",
+       .transcript = cutInSub,
        .inSub = {one, "\r\n" + two}},
       {.why = "a folder that is not there",
        .arguments = {"nowhere/FORMS.TXT"},
        .status = 1,
        .transcript = QUESTION_SCREEN + "nowhere/FORMS.TXT\r\n" +
-                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + NOT_FOUND,
-       .errors = "",
-       .inSub = {}},
+                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + NOT_FOUND},
       {.why = "two names",
        .arguments = {"sub/FORMS.TXT", "sub/FORMS.TXT"},
        .status = 1,
        .transcript = "",
-       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n",
-       .inSub = {}},
-      {.why = "--help",
-       .arguments = {"--help"},
-       .status = 0,
-       .transcript = help,
-       .errors = "",
-       .inSub = {}},
+       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n"},
+      {.why = "--help", .arguments = {"--help"}, .transcript = help},
       {.why = "--version",
        .arguments = {"--version"},
-       .status = 0,
-       .transcript = "fdfcut " FDFCUT_VERSION "\r\n",
-       .errors = "",
-       .inSub = {}},
+       .transcript = "fdfcut " FDFCUT_VERSION "\r\n"},
       {.why = "--whole-forms and a file in a folder",
        .arguments = {"--whole-forms", "sub/FORMS.TXT"},
-       .status = 0,
-       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
-                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
-       .errors = "",
+       .transcript = cutInSub,
        .inSub = {one + "\r\n", two}},
       {.why = "--whole-forms after the name",
        .arguments = {"sub/FORMS.TXT", "--whole-forms"},
-       .status = 0,
-       .transcript = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
-                     "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING,
-       .errors = "",
+       .transcript = cutInSub,
        .inSub = {one + "\r\n", two}},
       {.why = "--whole-forms with two names",
        .arguments = {"--whole-forms", "sub/FORMS.TXT", "sub/FORMS.TXT"},
        .status = 1,
        .transcript = "",
-       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n",
-       .inSub = {}},
+       .errors = "DONNEZ UN SEUL NOM DE FICHIER\r\n"},
   };
   // Mixed with the option, each is refused; alone, the host's help switch
   // answers as --help does.
   std::vector<const char*> others = {"--help", "--version", "--whole-forms"};
   if (HOST.helpSwitch != nullptr) {
     others.push_back(HOST.helpSwitch);
-    cases.push_back({.why = HOST.helpSwitch,
-                     .arguments = {HOST.helpSwitch},
-                     .status = 0,
-                     .transcript = help,
-                     .errors = "",
-                     .inSub = {}});
+    cases.push_back({.why = HOST.helpSwitch, .arguments = {HOST.helpSwitch}, .transcript = help});
   }
   for (const char* other : others) {
     cases.push_back({.why = other,
                      .arguments = {"--whole-forms", other},
                      .status = 1,
                      .transcript = "",
-                     .errors = "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER\r\n",
-                     .inSub = {}});
+                     .errors = "--whole-forms SE DONNE SEUL OU AVEC UN NOM DE FICHIER\r\n"});
   }
   for (const ArgumentsCase& row : cases) {
     SCOPED_TRACE(row.why);
@@ -630,12 +510,6 @@ TEST_F(EndToEndTest, CutsRealDocumentsAtTheirEndMarkers) {
 // outside the forms go to no piece, and those that are not gap bytes are
 // counted once.
 TEST_F(EndToEndTest, CutsByWholeForms) {
-  const std::string one = document("Dupont");
-  const std::string two = document("Durand");
-  const std::string three = document("Martin");
-  const std::string remise = document(
-      "Remise de 10 % accord\xC3\xA9"
-      "e");
   std::string linked = document("Dupont");
   linked.insert(linked.find("/Fields"), "/F(http://intranet/Fiche%20client.pdf)");
   // \u041A\u0025 in UTF-16BE: the bytes of a code 26 and of a percent sign.
@@ -656,77 +530,63 @@ TEST_F(EndToEndTest, CutsByWholeForms) {
   const std::vector<std::string> mode = {"--whole-forms"};
   const std::string clean = one + "\r\n" + two + "\r\n" + three + "\r\n";
   const std::vector<std::string> cleanPieces = {one + "\r\n", two + "\r\n", three + "\r\n"};
+  // The input is `lead`, then each piece followed by its gap: what lies
+  // outside the pieces shows as such.
   struct FormsCase {
     const char* why;
-    std::string input;
     std::vector<std::string> pieces;
+    std::vector<std::string> gaps{};  // after each piece; none when shorter
+    std::string lead = "";
     std::string errors = "";
   };
   const FormsCase cases[] = {
-      {.why = "an export with CR LF after each form", .input = clean, .pieces = cleanPieces},
-      {.why = "a percent sign in a value",
-       .input = one + "\r\n" + remise + "\r\n",
-       .pieces = {one + "\r\n", remise + "\r\n"}},
-      {.why = "a %20 in the form's file name",
-       .input = linked + "\n" + linked,
-       .pieces = {linked + "\n", linked}},
-      {.why = "a UTF-16BE value holding 0x1A and 0x25",
-       .input = utf16 + "\r\n" + utf16 + "\r\n",
-       .pieces = {utf16 + "\r\n", utf16 + "\r\n"}},
-      {.why = "a binary stream holding %, %%EOF and 0x1A",
-       .input = binary + "\r" + one,
-       .pieces = {binary + "\r", one}},
+      {.why = "an export with CR LF after each form", .pieces = cleanPieces},
+      {.why = "a percent sign in a value", .pieces = {one + "\r\n", remise + "\r\n"}},
+      {.why = "a %20 in the form's file name", .pieces = {linked + "\n", linked}},
+      {.why = "a UTF-16BE value holding 0x1A and 0x25", .pieces = {utf16 + "\r\n", utf16}},
+      {.why = "a binary stream holding %, %%EOF and 0x1A", .pieces = {binary + "\r", one}},
       {.why = "a code 26 after each form, as DOS files joined with copy /b",
-       .input = one + "\x1A" + two + "\x1A",
-       .pieces = {one, two}},
-      {.why = "a byte-order mark first",
-       .input = bom + one + "\r\n" + two,
-       .pieces = {one + "\r\n", two}},
+       .pieces = {one, two},
+       .gaps = {"\x1A", "\x1A"}},
+      {.why = "a byte-order mark first", .pieces = {one + "\r\n", two}, .lead = bom},
       {.why = "form feeds and blank lines between forms",
-       .input = one + "\r\n\f\r\n \t\r\n" + two + "\r\n\f",
-       .pieces = {one + "\r\n", two + "\r\n"}},
-      {.why = "junk before, between and after the forms is counted",
-       .input = "junk" + one + "\r\n-- next --\r\n" + two + "\r\n\xEF\xBB!",
        .pieces = {one + "\r\n", two + "\r\n"},
+       .gaps = {"\f\r\n \t\r\n", "\f"}},
+      {.why = "junk before, between and after the forms is counted",
+       .pieces = {one + "\r\n", two + "\r\n"},
+       .gaps = {"-- next --\r\n", "\xEF\xBB!"},
+       .lead = "junk",
        .errors = "ATTENTION : 15 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n"},
       {.why = "a form without %%EOF ends at its last byte that is not a gap",
-       .input = open + "\r\n\r\n" + two,
        .pieces = {openPiece, two},
+       .gaps = {"\r\n\r\n\r\n"},
        .errors = OPEN_PIECE},
-      {.why = "a %%EOF inside a value",
-       .input = inValue + "\r\n" + two,
-       .pieces = {inValue + "\r\n", two}},
+      {.why = "a %%EOF inside a value", .pieces = {inValue + "\r\n", two}},
       {.why = "a %FDF- inside a line is not a form's beginning",
-       .input = document("voir %FDF-1.2") + "\r\n" + two,
        .pieces = {document("voir %FDF-1.2") + "\r\n", two}},
-      {.why = "forms joined with nothing between them",
-       .input = one + two + three,
-       .pieces = {one, two, three}},
+      {.why = "forms joined with nothing between them", .pieces = {one, two, three}},
       {.why = "more gap after a form than the input's buffer holds",
-       .input = one + "\r\n" + wide + "\r\n" + two,
-       .pieces = {one + "\r\n", two}},
+       .pieces = {one + "\r\n", two},
+       .gaps = {wide + "\r\n"}},
       {.why = "a form without %%EOF whose gap outgrows the buffer",
-       .input = open + wide + two,
        .pieces = {openPiece, two},
+       .gaps = {"\r\n" + wide},
        .errors = OPEN_PIECE},
-      {.why = "an empty file", .input = "", .pieces = {}, .errors = NOTHING},
-      {.why = "a PDF", .input = pdf, .pieces = {}, .errors = NOTHING},
+      {.why = "an empty file", .pieces = {}, .errors = NOTHING},
+      {.why = "a PDF", .pieces = {}, .lead = pdf, .errors = NOTHING},
   };
   for (const FormsCase& row : cases) {
+    std::string input = row.lead;
+    for (std::size_t n = 0; n < row.pieces.size(); ++n)
+      input += row.pieces[n] + (n < row.gaps.size() ? row.gaps[n] : "");
     expectRun({.why = row.why,
-               .files = {{"FORMS.TXT", row.input}},
-               .typed = "FORMS.TXT\n",
-               .status = 0,
-               .transcript = WELCOME + CLOSING,
+               .files = {{"FORMS.TXT", input}},
                .pieces = row.pieces,
                .errors = row.errors,
                .arguments = mode});
   }
   expectRun({.why = "the same export through the standard input",
-             .files = {},
              .typed = "\n" + clean,
-             .status = 0,
-             .transcript = WELCOME + CLOSING,
              .pieces = cleanPieces,
              .errors = "",
              .arguments = mode});
@@ -742,9 +602,6 @@ TEST_F(EndToEndTest, CutsByWholeForms) {
   }
   expectRun({.why = "twelve forms without %%EOF: ten named, and no percent sign blamed",
              .files = {{"FORMS.TXT", openForms}, {"pdf13.fdf", "old"}},
-             .typed = "FORMS.TXT\n",
-             .status = 0,
-             .transcript = WELCOME + CLOSING,
              .pieces = twelve,
              .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" +
                        "ATTENTION : pdf13.fdf VIENT D UN DECOUPAGE PRECEDENT\r\n",
@@ -770,9 +627,6 @@ TEST_F(EndToEndTest, CutsRealDocumentsIntoWholeForms) {
   }
   expectRun({.why = "real documents",
              .files = {{"FORMS.TXT", input}},
-             .typed = "FORMS.TXT\n",
-             .status = 0,
-             .transcript = WELCOME + CLOSING,
              .pieces = pieces,
              .errors = "",
              .arguments = {"--whole-forms"}});
