@@ -21,26 +21,32 @@ void noteChannelFailure(const TextChannel& channel, int number, Operation operat
   noteFailure(number, operation, stream, channel.name);
 }
 
-// Tries to fill an empty buffer; false when nothing came, at the physical
-// end or on a refused read (which leaves the host's number).
-bool refill(TextChannel& channel) {
-  channel.position = channel.end = 0;
-  if (channel.physicalEnd) return false;
+// Reads into the room after the buffered bytes; false when nothing came,
+// at the physical end or on a refused read (which leaves the host's number).
+bool readMore(TextChannel& channel) {
+  char* room = channel.buffer.get() + channel.end;
+  std::size_t size = channel.capacity - channel.end;
   std::size_t got = 0;
-  int number = channel.source != nullptr
-                   ? channel.source(channel.buffer.get(), channel.capacity, got)
-                   : readSome(channel.handle, channel.buffer.get(), channel.capacity, got);
+  int number = channel.source != nullptr ? channel.source(room, size, got)
+                                         : readSome(channel.handle, room, size, got);
   if (number != 0) {
     noteChannelFailure(channel, number, Operation::Read, true);
     return false;
   }
   if (got == 0) channel.physicalEnd = true;
-  channel.end = got;
-  if (channel.skipLineFeed && got > 0) {
-    channel.skipLineFeed = false;
-    if (channel.buffer[0] == '\n' && ++channel.position == got) return refill(channel);
-  }
+  channel.end += got;
   return got > 0;
+}
+
+// Tries to fill an empty buffer, as readMore does.
+bool refill(TextChannel& channel) {
+  channel.position = channel.end = 0;
+  if (channel.physicalEnd || !readMore(channel)) return false;
+  if (channel.skipLineFeed) {
+    channel.skipLineFeed = false;
+    if (channel.buffer[0] == '\n' && ++channel.position == channel.end) return refill(channel);
+  }
+  return true;
 }
 
 // Whether a byte stands at the read position, refilling if need be.
@@ -238,17 +244,8 @@ std::string_view peekBytes(TextChannel& input, std::size_t least) {
     std::memmove(input.buffer.get(), input.buffer.get() + input.position, left);
     input.position = 0;
     input.end = left;
-    while (input.end < least && !input.physicalEnd) {
-      std::size_t got = 0;
-      int number =
-          readSome(input.handle, input.buffer.get() + input.end, input.capacity - input.end, got);
-      if (number != 0) {
-        noteChannelFailure(input, number, Operation::Read, true);
-        return {};
-      }
-      if (got == 0) input.physicalEnd = true;
-      input.end += got;
-    }
+    while (input.end < least && readMore(input)) continue;
+    if (pendingError != 0) return {};
   }
   return {input.buffer.get() + input.position, input.end - input.position};
 }

@@ -18,14 +18,11 @@ void seeBytes(PieceShape& shape, std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size() && shape.opening.size() < FORM_OPENING.size(); ++at) {
     char byte = bytes[at];
     if (!shape.holdsSomething) {
-      if (byte == BYTE_ORDER_MARK[shape.markBytes]) {
-        shape.markBytes = (shape.markBytes + 1) % BYTE_ORDER_MARK.size();
-        continue;
-      }
-      if (shape.markBytes == 0 && isGapByte(byte)) continue;
+      MarkStep mark = followMark(shape.markBytes, byte);
+      if (mark.dropped == 0 && (mark.taken || isGapByte(byte))) continue;
       // The start of a mark that is not one begins the piece's content.
       shape.holdsSomething = true;
-      shape.opening.assign(BYTE_ORDER_MARK.substr(0, shape.markBytes));
+      shape.opening.assign(BYTE_ORDER_MARK.substr(0, mark.dropped));
       shape.markBytes = 0;
     }
     shape.opening += byte;

@@ -31,6 +31,23 @@ inline bool isBlank(char byte) {  // those that may stand between a line's start
 inline bool isGapByte(char byte) { return byte == '\r' || byte == '\n' || isBlank(byte); }
 inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// One byte more of the marks among gap bytes, `matched` bytes of one begun
+// before it: `taken` when the byte begins, goes on with or finishes a mark;
+// `dropped` bytes of the mark begun before turned out to be none.
+struct MarkStep {
+  bool taken;
+  std::size_t dropped;
+};
+inline MarkStep followMark(std::size_t& matched, char byte) {
+  if (byte == BYTE_ORDER_MARK[matched]) {
+    matched = (matched + 1) % BYTE_ORDER_MARK.size();
+    return {.taken = true, .dropped = 0};
+  }
+  std::size_t dropped = matched;
+  matched = byte == BYTE_ORDER_MARK[0] ? 1 : 0;
+  return {.taken = matched == 1, .dropped = dropped};
+}
+
 // What a piece's bytes show, gathered while they are copied: its beginning
 // and its last bytes, never the piece again.
 struct PieceShape {

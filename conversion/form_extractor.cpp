@@ -60,17 +60,14 @@ struct FormCut {
   std::size_t outsideMarkBytes = 0;
 
   void step(Context& context, char byte, std::uint64_t at) const {
-    if (context.markBytes > 0) {
-      if (byte == BYTE_ORDER_MARK[context.markBytes]) {
-        if (++context.markBytes == BYTE_ORDER_MARK.size()) context.markBytes = 0;
-        return;
-      }
+    MarkStep mark = followMark(context.markBytes, byte);
+    if (mark.dropped > 0) {
       // A mark begun and not finished: its bytes are content.
-      context = {.lineStart = false, .markBytes = 0, .contentEnd = at};
+      context.lineStart = false;
+      context.contentEnd = at;
     }
-    if (byte == BYTE_ORDER_MARK[0])
-      context.markBytes = 1;
-    else if (byte == '\r' || byte == '\n')
+    if (mark.taken) return;
+    if (byte == '\r' || byte == '\n')
       context.lineStart = true;
     else if (!isBlank(byte))
       context = {.lineStart = at + 1 == markerEnd, .markBytes = 0, .contentEnd = at + 1};
@@ -97,18 +94,9 @@ struct FormCut {
   void countOutside(std::string_view window, std::size_t to) {
     for (std::uint64_t at = countedTo; at < base + to; ++at) {
       char byte = window[at - base];
-      if (outsideMarkBytes > 0) {
-        if (byte == BYTE_ORDER_MARK[outsideMarkBytes]) {
-          if (++outsideMarkBytes == BYTE_ORDER_MARK.size()) outsideMarkBytes = 0;
-          continue;
-        }
-        outside += outsideMarkBytes;
-        outsideMarkBytes = 0;
-      }
-      if (byte == BYTE_ORDER_MARK[0])
-        outsideMarkBytes = 1;
-      else if (!isGapByte(byte))
-        ++outside;
+      MarkStep mark = followMark(outsideMarkBytes, byte);
+      outside += mark.dropped;
+      if (!mark.taken && !isGapByte(byte)) ++outside;
     }
     if (base + to > countedTo) countedTo = base + to;
   }
