@@ -15,4 +15,8 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // --help: /? on Windows, none on POSIX hosts.
 bool isHostHelpSwitch(std::string_view argument);
 
+// Whether a command line that the program prints for pasting is read by
+// cmd (Windows) rather than by a POSIX shell.
+bool hostShellIsCmd();
+
 }  // namespace fdfcut

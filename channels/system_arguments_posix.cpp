@@ -9,4 +9,6 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 bool isHostHelpSwitch(std::string_view) { return false; }
 
+bool hostShellIsCmd() { return false; }
+
 }  // namespace fdfcut

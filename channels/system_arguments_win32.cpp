@@ -18,4 +18,6 @@ std::vector<std::string> programArguments(int, char**) {
 
 bool isHostHelpSwitch(std::string_view argument) { return argument == "/?"; }
 
+bool hostShellIsCmd() { return true; }
+
 }  // namespace fdfcut

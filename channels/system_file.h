@@ -24,6 +24,7 @@ struct FileIdentity {
   bool known = false;  // false where the host cannot tell (a pipe on some hosts)
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
+  bool regular = false;  // a file on a disk, which can be read again at any offset
 };
 
 // The host's numbers for a name that cannot be a file's: longer than a
@@ -84,6 +85,10 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
 // Reads up to `count` bytes; `got` is 0 at the physical end. A handle that
 // the parent left non-blocking is waited on, as any other.
 int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got);
+
+// Reads up to `count` bytes from `offset` of a regular file, leaving the
+// position of the next readSome where it was; `got` is 0 past the end.
+int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count, std::size_t& got);
 
 // Writes `first` then `second`, all of them, going on after a part was taken.
 // When the host takes no more, `written` tells how many went; the number is

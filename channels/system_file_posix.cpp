@@ -36,7 +36,7 @@ int describe(int descriptor, struct stat& about, FileIdentity& identity) {
   // A directory opens for reading here, but it is not a file to cut.
   if (S_ISDIR(about.st_mode)) return EISDIR;
   identity = {true, static_cast<std::uint64_t>(about.st_dev),
-              static_cast<std::uint64_t>(about.st_ino)};
+              static_cast<std::uint64_t>(about.st_ino), S_ISREG(about.st_mode)};
   return 0;
 }
 
@@ -155,6 +155,15 @@ int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
   got = 0;
   int descriptor = static_cast<int>(handle);
   long result = retried([&] { return ::read(descriptor, to, count); }, descriptor, POLLIN);
+  if (result < 0) return errno;
+  got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count, std::size_t& got) {
+  got = 0;
+  long result = retried(
+      [&] { return ::pread(static_cast<int>(handle), to, count, static_cast<off_t>(offset)); });
   if (result < 0) return errno;
   got = static_cast<std::size_t>(result);
   return 0;

@@ -57,7 +57,8 @@ int describe(HANDLE handle, FileIdentity& identity) {
   }
   if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
   identity = {true, about.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow};
+              (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow,
+              GetFileType(handle) == FILE_TYPE_DISK};
   return 0;
 }
 
@@ -231,6 +232,24 @@ int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got) {
     got = read;
     return 0;
   }
+}
+
+int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count, std::size_t& got) {
+  got = 0;
+  HANDLE file = asHandle(handle);
+  // A read at an offset moves a synchronous handle's position: it is put back.
+  LARGE_INTEGER none{}, position{};
+  if (!SetFilePointerEx(file, none, &position, FILE_CURRENT)) return failure();
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD asked = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD read = 0;
+  bool done = ReadFile(file, to, asked, &read, &at) || GetLastError() == ERROR_HANDLE_EOF;
+  int number = done ? 0 : failure();
+  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && number == 0) number = failure();
+  got = read;
+  return number;
 }
 
 int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,

@@ -273,40 +273,26 @@ void cutBack(TextChannel& output, std::uint64_t length) {
     output.handedOver = length;
 }
 
-void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after,
-                 CopyTap tap) {
-  if (!readable(input) || !writable(output)) return;
-  auto copyOne = [&](char character) {
-    writeChar(output, character);
-    if (tap.see != nullptr) tap.see(tap.context, std::string_view(&character, 1));
-  };
-  for (;;) {
-    if (!byteWaiting(input)) {
-      if (pendingError != 0) return;
-      // What reads at the physical end yield, for the stop and what follows it.
-      for (std::size_t i = 0; i <= after; ++i) copyOne(END_OF_TEXT);
+void writeFromInput(TextChannel& output, const TextChannel& input, std::uint64_t from,
+                    std::uint64_t count) {
+  if (!writable(output)) return;
+  if (input.mode != ChannelMode::Input) {
+    noteError(NOT_OPEN_FOR_READING);
+    return;
+  }
+  if (output.end > 0) flushBuffer(output);
+  while (count > 0 && pendingError == 0) {
+    std::size_t got = 0;
+    auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(count, output.capacity));
+    if (int number = readAt(input.handle, from, output.buffer.get(), asked, got); number != 0) {
+      noteChannelFailure(input, number, Operation::Read, true);
       return;
     }
-    const char* from = input.buffer.get() + input.position;
-    std::size_t count = input.end - input.position;
-    auto* stop = static_cast<const char*>(std::memchr(from, mark, count));
-    // Only the stretch before the mark can hold an earlier END_OF_TEXT.
-    std::size_t before = stop != nullptr ? static_cast<std::size_t>(stop - from) : count;
-    if (auto* eot = static_cast<const char*>(std::memchr(from, END_OF_TEXT, before))) stop = eot;
-    std::size_t span = stop != nullptr ? static_cast<std::size_t>(stop - from) + 1 : count;
-    // The bytes after the stop go in the same request when they are at hand,
-    // so that a piece reaches its file in one write.
-    std::size_t followers = stop != nullptr ? std::min(after, count - span) : 0;
-    input.position += span + followers;
-    std::string_view moved(from, span + followers);
-    appendSpan(output, moved);
-    endWrite(output);
-    if (pendingError != 0) return;
-    if (tap.see != nullptr) tap.see(tap.context, moved);
-    if (stop != nullptr) {
-      for (std::size_t i = followers; i < after; ++i) copyOne(readChar(input));
-      return;
-    }
+    if (got == 0) return;  // the file was made shorter meanwhile: nothing more to give
+    output.end = got;
+    flushBuffer(output);
+    from += got;
+    count -= got;
   }
 }
 

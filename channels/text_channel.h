@@ -131,12 +131,10 @@ void writeChar(TextChannel& channel, char character);
 void writeLine(TextChannel& channel, std::string_view text = {});
 
 // The bytes from the read position on, consuming none: at least `least`
-// of them, unless the input ends first (then all that is left, empty at the
-// physical end, and physicalEnd is set). The bytes not yet consumed move to
-// the buffer's start before more are read. END_OF_TEXT is a byte like any
-// other here. Empty while pendingError is set; 104 if the channel is not
-// Input.
-// REQUIRES: least is at most CHANNEL_BUFFER_SIZE.
+// of them (at most the buffer's size), unless the input ends first (then all that is left, empty at
+// the physical end, and physicalEnd is set). The bytes not yet consumed move to the buffer's start
+// before more are read. END_OF_TEXT is a byte like any other here. Empty while pendingError is set;
+// 104 if the channel is not Input. REQUIRES: least is at most CHANNEL_BUFFER_SIZE.
 std::string_view peekBytes(TextChannel& input, std::size_t least);
 
 // Steps past `count` of the bytes that peekBytes showed.
@@ -153,19 +151,14 @@ void writeBytes(TextChannel& output, std::string_view bytes);
 // REQUIRES: length is at most what the channel was given.
 void cutBack(TextChannel& output, std::uint64_t length);
 
-// Copies bytes from input to output up to and including the first one that
-// is `mark` or END_OF_TEXT, then `after` bytes more whatever they are: what
-// readChar and writeChar, byte after byte, would copy, but a whole span at a
-// time. Past the physical end of the input it copies END_OF_TEXT for every
-// byte missing, as readChar does. Leaves the numbers that readChar and
-// writeChar would leave.
-// `tap`, when given, is shown every byte copied, in order, a span at a time.
-struct CopyTap {
-  void (*see)(void* context, std::string_view bytes) = nullptr;
-  void* context = nullptr;
-};
-void copyThrough(TextChannel& input, TextChannel& output, char mark, std::size_t after,
-                 CopyTap tap = {});
+// Writes `count` bytes of the file that `input` reads, from its offset
+// `from` on, leaving the input's read position as it is: bytes that left
+// the input's buffer before it was known that they belong to the piece.
+// The host's number for a read or a write that fails.
+// REQUIRES: input reads a regular file (its identity says so); output is
+// Output.
+void writeFromInput(TextChannel& output, const TextChannel& input, std::uint64_t from,
+                    std::uint64_t count);
 
 // Hands the buffered bytes of an Output channel to its file, releases the
 // handle (standard handles excepted) and sets the mode Closed. 103 if the

@@ -14,8 +14,10 @@
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
 #include "conversion/dialogue.h"
+#include "conversion/fdf_syntax.h"
 #include "conversion/form_extractor.h"
 #include "conversion/piece_extractor.h"
+#include "conversion/piece_name.h"
 
 namespace fdfcut {
 
@@ -99,17 +101,20 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
 
   TextChannel output;
   CutSurvey survey;
+  // Looked at before the cut, which takes nothing from it.
+  std::string_view start = peekBytes(input, UTF16_SIGN_LENGTH);
+  checkIo();
+  survey.utf16 = looksLikeUtf16(start);
   if (wholeForms) {
     cutWholeForms(input, output, survey);
   } else {
+    PieceJudge judge;
     // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
     for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
       bool ended = atEnd(input);
       checkIo();
       if (ended) break;
-      PieceShape shape;
-      extractPiece(input, pieceNumber, output, shape);
-      notePiece(survey, shape);
+      extractPiece(input, pieceNumber, output, judge, survey);
     }
     // Stopped by a code 26 rather than by the end: the rest is only looked
     // through, so that forms it holds are not lost in silence.
@@ -127,7 +132,8 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
   std::uint32_t earlierFirst = std::max(survey.pieces + 1, firstFree);
   std::uint32_t earlierPieces = 0;
   while (fileExists(pieceName(earlierFirst + earlierPieces))) ++earlierPieces;
-  showOnStandardError(cutWarnings(survey, givenName) +
+  ShellQuoting quoting = hostShellIsCmd() ? ShellQuoting::Cmd : ShellQuoting::Posix;
+  showOnStandardError(cutWarnings(survey, givenName, quoting) +
                       earlierPiecesWarning(earlierFirst, earlierPieces));
   return survey;
 }

@@ -1,7 +1,11 @@
-// Telling what the cut made. A piece is judged by the bytes the cut copies
-// as they go by: the scan for leading blanks stops at the first byte of a
-// form, so a piece costs a few comparisons, whatever its size.
+// Telling what the cut made. The default cut's pieces are judged by the
+// forms' syntax as their bytes go by: a piece is its whole form when it
+// holds one form's %FDF- and ends with that form's last %%EOF, which
+// shows only when the next form begins, so that verdict may be revised
+// once.
 #include "conversion/cut_survey.h"
+
+#include <algorithm>
 
 #include "conversion/dialogue.h"
 #include "conversion/piece_name.h"
@@ -12,39 +16,152 @@ namespace {
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
+bool isPlainForSh(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+}
+
+bool isPlainForCmd(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_.:\\/-").find(c) != std::string_view::npos;
+}
+
+// The cause of a cut made at `judge.cutAt`, from where the syntax stands
+// there; `marker` when the bytes there are %%EOF.
+std::uint8_t causeAt(const PieceJudge& judge, bool marker) {
+  if (!judge.inForm) return 0;  // before the first form: not a form cut in two
+  switch (judge.syntax.place) {
+    case SyntaxPlace::Literal:
+    case SyntaxPlace::Hex:
+      return marker ? MARKER_IN_A_VALUE : PERCENT_IN_A_VALUE;
+    case SyntaxPlace::Stream:
+      return marker ? MARKER_IN_A_VALUE : PERCENT_IN_A_STREAM;
+    default:
+      // A %%EOF that the syntax sees ends the form where it should.
+      return marker || judge.formClosed ? 0 : COMMENT_IN_A_FORM;
+  }
+}
+
+void onEvent(PieceJudge& judge, CutSurvey& survey, const SyntaxStep& step) {
+  if (step.event == SyntaxEvent::Opening) {
+    ++survey.formsSeen;
+    ++judge.openings;
+    if (judge.cutAtPercent && step.at == judge.cutAt)
+      judge.cutCause |= judge.inForm && !judge.formClosed ? MISSING_MARKER : BYTES_BEFORE_FORM;
+    judge.candidate = 0;  // its form ended at the %%EOF it ends with: it is whole
+    judge.inForm = true;
+    judge.formClosed = false;
+  } else if (step.event == SyntaxEvent::Closing && judge.inForm) {
+    if (judge.candidate != 0 && step.at + FORM_CLOSING.size() > judge.candidateEnd) {
+      reviseToPartOfAForm(survey, judge.candidate);
+      survey.causes |= UPDATE_AFTER_MARKER;
+      judge.candidate = 0;
+    }
+    judge.formClosed = true;
+    judge.lastClosingEnd = step.at + FORM_CLOSING.size();
+  }
+}
+
+// The syntax under the bytes the cut copies, with the cause of its cut.
+std::size_t judgeSyntax(PieceJudge& judge, CutSurvey& survey, std::string_view window,
+                        std::size_t count, bool last, std::size_t& want) {
+  const std::uint64_t start = judge.position;
+  const std::uint64_t end = start + count;
+  while (judge.syntax.offset < end) {
+    auto from = static_cast<std::size_t>(judge.syntax.offset - start);
+    std::size_t limit = count - from;
+    bool judging = judge.cutAtPercent && !judge.cutJudged && judge.syntax.offset <= judge.cutAt;
+    if (judging) {
+      if (judge.syntax.offset == judge.cutAt) {
+        // Where the scan stopped: what the syntax finds there is the cause.
+        auto at = static_cast<std::size_t>(judge.cutAt - start);
+        if (window.size() - at < FORM_CLOSING.size() && !last) {
+          want = FORM_CLOSING.size();
+          judge.position = judge.syntax.offset;
+          return from;
+        }
+        judge.cutCause |= causeAt(judge, window.substr(at).starts_with(FORM_CLOSING));
+        judge.cutJudged = true;
+      } else {
+        limit = std::min<std::size_t>(limit, judge.cutAt - judge.syntax.offset);
+      }
+    }
+    SyntaxStep step = readSyntax(judge.syntax, window.substr(from), limit, last);
+    if (step.event == SyntaxEvent::NeedMore) {
+      want = static_cast<std::size_t>(step.at);
+      std::size_t free = static_cast<std::size_t>(judge.syntax.offset - start);
+      judge.position = judge.syntax.offset;
+      return free;
+    }
+    if (step.event == SyntaxEvent::Opening && judge.openings == 0 && !judge.startedClean) {
+      // After a form without %%EOF, only gap bytes may come before this one.
+      PieceShape before = judge.shape;
+      seeBytes(before, window.substr(0, static_cast<std::size_t>(step.at - start)));
+      judge.startedClean = holdsOnlyGapBytes(before);
+    }
+    if (step.event == SyntaxEvent::Closing) judge.closings = true;
+    onEvent(judge, survey, step);
+  }
+  judge.position = end;
+  return count;
+}
+
 }  // namespace
 
 void seeBytes(PieceShape& shape, std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size() && shape.opening.size() < FORM_OPENING.size(); ++at) {
+  for (std::size_t at = 0; at < bytes.size() && !shape.holdsSomething; ++at) {
     char byte = bytes[at];
-    if (!shape.holdsSomething) {
-      MarkStep mark = followMark(shape.markBytes, byte);
-      if (mark.dropped == 0 && (mark.taken || isGapByte(byte))) continue;
-      // The start of a mark that is not one begins the piece's content.
-      shape.holdsSomething = true;
-      shape.opening.assign(BYTE_ORDER_MARK.substr(0, mark.dropped));
-      shape.markBytes = 0;
-    }
-    shape.opening += byte;
+    MarkStep mark = followMark(shape.markBytes, byte);
+    // The start of a mark that is not one begins the piece's content.
+    if (mark.dropped > 0 || (!mark.taken && !isGapByte(byte))) shape.holdsSomething = true;
   }
-  std::size_t keep = FORM_CLOSING.size();
-  if (bytes.size() >= keep) {
-    shape.closing.assign(bytes.substr(bytes.size() - keep));
+}
+
+bool holdsOnlyGapBytes(const PieceShape& shape) {
+  return !shape.holdsSomething && shape.markBytes == 0;
+}
+
+void startJudgedPiece(PieceJudge& judge, std::uint32_t number) {
+  judge.number = number;
+  judge.openings = 0;
+  judge.startedClean =
+      !judge.inForm || (judge.formClosed && judge.lastClosingEnd <= judge.position);
+  judge.shape = {};
+  judge.closings = false;
+  judge.cutAtPercent = false;
+  judge.cutJudged = false;
+  judge.cutCause = 0;
+}
+
+std::size_t judgeBytes(PieceJudge& judge, CutSurvey& survey, std::string_view window,
+                       std::size_t count, bool last, std::size_t& want) {
+  std::size_t free = judgeSyntax(judge, survey, window, count, last, want);
+  seeBytes(judge.shape, window.substr(0, free));
+  return free;
+}
+
+void judgePadding(PieceJudge& judge, std::size_t padding) {
+  seeBytes(judge.shape, std::string(padding, END_OF_TEXT));
+}
+
+void endJudgedPiece(PieceJudge& judge, CutSurvey& survey) {
+  PieceKind kind = PieceKind::PartOfAForm;
+  if (judge.openings == 0 &&
+      (holdsOnlyGapBytes(judge.shape) || (judge.startedClean && !judge.closings))) {
+    kind = PieceKind::NoForm;  // nothing of a form: gap bytes, or bytes outside every form
+  } else if (judge.openings == 1 && judge.startedClean && judge.formClosed &&
+             judge.lastClosingEnd == judge.position) {
+    kind = PieceKind::WholeForm;
+    judge.candidate = judge.number;
+    judge.candidateEnd = judge.position;
   } else {
-    shape.closing.append(bytes);
-    if (shape.closing.size() > keep) shape.closing.erase(0, shape.closing.size() - keep);
+    survey.causes |= judge.cutCause;
   }
+  notePiece(survey, kind);
 }
 
-PieceKind kindOf(const PieceShape& shape) {
-  if (!shape.holdsSomething && shape.markBytes == 0) return PieceKind::NoForm;
-  if (shape.opening == FORM_OPENING && shape.closing == FORM_CLOSING) return PieceKind::WholeForm;
-  return PieceKind::PartOfAForm;
-}
-
-void notePiece(CutSurvey& survey, PieceKind kind, bool begun) {
+void notePiece(CutSurvey& survey, PieceKind kind) {
   std::uint32_t number = ++survey.pieces;
-  if (begun) ++survey.formsBegun;
   if (kind == PieceKind::PartOfAForm) ++survey.partsOfForms;
   if (kind == PieceKind::WholeForm)
     ++survey.wholeForms;
@@ -54,34 +171,86 @@ void notePiece(CutSurvey& survey, PieceKind kind, bool begun) {
     ++survey.unnamed;
 }
 
-void notePiece(CutSurvey& survey, const PieceShape& shape) {
-  notePiece(survey, kindOf(shape), shape.opening == FORM_OPENING);
+void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number) {
+  --survey.wholeForms;
+  ++survey.partsOfForms;
+  auto place = std::lower_bound(survey.named.begin(), survey.named.end(),
+                                std::pair{number, PieceKind::WholeForm},
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (place == survey.named.end() && survey.named.size() == NAMED_PIECES_LIMIT) {
+    ++survey.unnamed;
+    return;
+  }
+  survey.named.insert(place, {number, PieceKind::PartOfAForm});
+  if (survey.named.size() > NAMED_PIECES_LIMIT) {
+    survey.named.pop_back();
+    ++survey.unnamed;
+  }
 }
 
-std::string cutWarnings(const CutSurvey& survey, std::string_view givenName) {
-  std::string lines;
-  if (survey.formsBegun == 0 && !survey.formsAfterStop) {
-    lines += line(NO_FDF_FORM_WARNING);
-  } else {
-    // In piece order, as the user will open them.
-    for (const auto& [number, kind] : survey.named) {
-      std::string_view says = kind == PieceKind::NoForm ? HOLDS_NO_FORM : HOLDS_PART_OF_A_FORM;
-      lines += line(std::string(WARNING) + pieceName(number) + std::string(says));
-    }
-    if (survey.unnamed > 0)
-      lines += line(std::string(WARNING) + std::string(AND_OTHERS_BEFORE) +
-                    std::to_string(survey.unnamed) + std::string(AND_OTHERS_AFTER));
-    bool percentCut = !survey.byWholeForms && survey.partsOfForms > 0;
-    if (percentCut) lines += line(PERCENT_CUTS_A_FORM);
-    if (survey.formsAfterStop) lines += line(CODE_26_STOPPED_THE_CUT);
-    // The way out, once, after what calls for it.
-    if (percentCut || survey.formsAfterStop)
-      lines += line(std::string(WHOLE_FORMS_COMMAND) +
-                    (givenName.empty() ? "" : " " + std::string(givenName)));
-    if (survey.bytesOutside > 0)
-      lines += line(std::string(WARNING) + std::to_string(survey.bytesOutside) +
-                    std::string(BYTES_OUTSIDE_FORMS));
+std::string quotedForShell(std::string_view name, ShellQuoting quoting) {
+  bool plain = true;
+  for (char c : name)
+    if (!(quoting == ShellQuoting::Posix ? isPlainForSh(c) : isPlainForCmd(c))) plain = false;
+  // A leading dash would be read as an option.
+  std::string word = name.starts_with("-") ? "./" + std::string(name) : std::string(name);
+  if (plain && !name.empty()) return word;
+  if (quoting == ShellQuoting::Posix) {
+    // Inside single quotes nothing is special but the quote itself.
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
   }
+  // cmd expands %VAR% even inside double quotes, and a double quote cannot
+  // stand inside them.
+  for (char c : word)
+    if (c == '"' || c == '%' || static_cast<unsigned char>(c) < 0x20) return {};
+  return "\"" + word + "\"";
+}
+
+std::string cutWarnings(const CutSurvey& survey, std::string_view givenName, ShellQuoting quoting) {
+  std::string lines;
+  if (survey.formsSeen == 0 && !survey.formsAfterStop) {
+    lines += line(survey.utf16 ? UTF16_WARNING : NO_FDF_FORM_WARNING);
+    return lines;
+  }
+  // In piece order, as the user will open them.
+  for (const auto& [number, kind] : survey.named) {
+    std::string_view says = kind == PieceKind::NoForm ? HOLDS_NO_FORM : HOLDS_PART_OF_A_FORM;
+    lines += line(std::string(WARNING) + pieceName(number) + std::string(says));
+  }
+  if (survey.unnamed > 0)
+    lines += line(std::string(WARNING) + std::string(AND_OTHERS_BEFORE) +
+                  std::to_string(survey.unnamed) + std::string(AND_OTHERS_AFTER));
+  const std::pair<CutCause, std::string_view> causeLines[] = {
+      {PERCENT_IN_A_VALUE, PERCENT_CUTS_A_FORM},   {PERCENT_IN_A_STREAM, PERCENT_IN_A_STREAM_LINE},
+      {MARKER_IN_A_VALUE, MARKER_IN_A_VALUE_LINE}, {COMMENT_IN_A_FORM, COMMENT_CUTS_A_FORM},
+      {UPDATE_AFTER_MARKER, UPDATE_CUTS_A_FORM},   {MISSING_MARKER, MISSING_MARKER_LINE},
+      {BYTES_BEFORE_FORM, BYTES_BEFORE_FORM_LINE},
+  };
+  bool mendable = survey.formsAfterStop;
+  if (!survey.byWholeForms) {
+    for (const auto& [cause, text] : causeLines) {
+      if ((survey.causes & cause) != 0) {
+        lines += line(text);
+        mendable = true;
+      }
+    }
+  }
+  if (survey.formsAfterStop) lines += line(CODE_26_STOPPED_THE_CUT);
+  // The way out, once, after what calls for it.
+  if (mendable) {
+    if (givenName.empty()) {
+      lines += line(WHOLE_FORMS_COMMAND);
+    } else if (std::string word = quotedForShell(givenName, quoting); !word.empty()) {
+      lines += line(std::string(WHOLE_FORMS_COMMAND) + " " + word);
+    } else {
+      lines += line(WHOLE_FORMS_AFTER_RENAMING);
+    }
+  }
+  if (survey.bytesOutside > 0)
+    lines += line(std::string(WARNING) + std::to_string(survey.bytesOutside) +
+                  std::string(BYTES_OUTSIDE_FORMS));
   return lines;
 }
 

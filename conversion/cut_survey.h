@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/fdf_syntax.h"
+
 namespace fdfcut {
 
 enum class PieceKind {
-  WholeForm,    // after its gap bytes, begins with %FDF- and ends with %%EOF
-  NoForm,       // only gap bytes
+  WholeForm,    // one form, from the %FDF- to the last %%EOF that the syntax sees
+  NoForm,       // only gap bytes, or bytes outside every form
   PartOfAForm,  // anything else: a form cut in two, or what is not a form
 };
 
@@ -48,25 +50,33 @@ inline MarkStep followMark(std::size_t& matched, char byte) {
   return {.taken = matched == 1, .dropped = dropped};
 }
 
-// What a piece's bytes show, gathered while they are copied: its beginning
-// and its last bytes, never the piece again.
+// Whether a piece holds anything but gap bytes, gathered while its bytes
+// are copied: only the first bytes up to one that is not a gap byte count.
 struct PieceShape {
   bool holdsSomething = false;  // a byte came that is not a gap byte
   std::size_t markBytes = 0;    // of a byte-order mark, among the gap bytes so far
-  std::string opening;          // from the first byte that is not a gap byte, up to
-                                // FORM_OPENING's length; empty while only those came
-  std::string closing;          // the last bytes, up to FORM_CLOSING's length
 };
 
 // Takes the next bytes of the piece into account.
 void seeBytes(PieceShape& shape, std::string_view bytes);
 
-PieceKind kindOf(const PieceShape& shape);
+bool holdsOnlyGapBytes(const PieceShape& shape);
+
+// Why the default cut made a piece that is not its whole form.
+enum CutCause : std::uint8_t {
+  PERCENT_IN_A_VALUE = 1,    // a % in a literal or hex string
+  PERCENT_IN_A_STREAM = 2,   // a % in a stream's data
+  MARKER_IN_A_VALUE = 4,     // a %%EOF in a string or a stream
+  COMMENT_IN_A_FORM = 8,     // a % that opens a comment other than %%EOF
+  UPDATE_AFTER_MARKER = 16,  // an incremental update after the form's first %%EOF
+  MISSING_MARKER = 32,       // a form without %%EOF runs into the next one
+  BYTES_BEFORE_FORM = 64,    // bytes after a form fill a head that reaches the next one
+};
 
 struct CutSurvey {
   std::uint32_t pieces = 0;
   std::uint32_t wholeForms = 0;
-  std::uint32_t formsBegun = 0;    // pieces that begin with FORM_OPENING after their gap bytes
+  std::uint32_t formsSeen = 0;     // forms that the syntax finds, in pieces or not
   std::uint32_t partsOfForms = 0;  // pieces of kind PartOfAForm, named or not
   // The first pieces that are not whole forms, by number, up to the limit.
   std::vector<std::pair<std::uint32_t, PieceKind>> named;
@@ -75,17 +85,65 @@ struct CutSurvey {
   // The cut stopped at a code 26 with a form after it, which no piece holds.
   bool formsAfterStop = false;
   std::uint64_t bytesOutside = 0;  // in no piece, and not gap bytes (whole-forms cut)
+  std::uint8_t causes = 0;         // CutCause, of every piece that is not its whole form
+  bool utf16 = false;              // the input is UTF-16 text, where no form can be seen
 };
 
-// Counts the next piece, of that kind; `begun` when it begins with a form's
-// opening.
-void notePiece(CutSurvey& survey, PieceKind kind, bool begun);
-void notePiece(CutSurvey& survey, const PieceShape& shape);
+// Counts the next piece, of that kind.
+void notePiece(CutSurvey& survey, PieceKind kind);
+
+// A piece counted as a whole form turned out to be part of one.
+void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number);
 
 // The lines, each with its CR LF, that tell what the cut made; empty when
 // all is well. `givenName` is the input's name as the user gave it (empty
-// for the standard input), for the command that cuts by whole forms.
-std::string cutWarnings(const CutSurvey& survey, std::string_view givenName);
+// for the standard input), for the command that cuts by whole forms,
+// quoted for the host's shell as `quoting` says.
+enum class ShellQuoting { Posix, Cmd };
+std::string cutWarnings(const CutSurvey& survey, std::string_view givenName, ShellQuoting quoting);
+
+// The name as a word of that shell's command line, which runs nothing
+// and expands nothing; empty where no quoting makes it safe.
+std::string quotedForShell(std::string_view name, ShellQuoting quoting);
+
+// Follows the forms' syntax under the default cut's pieces, to judge each
+// one as its last byte goes by.
+struct PieceJudge {
+  FdfSyntax syntax{};
+  std::uint64_t position = 0;  // the input offset of the cut's next byte
+  // The current form, as far as the syntax has read.
+  bool inForm = false;
+  bool formClosed = false;  // it has a %%EOF
+  std::uint64_t lastClosingEnd = 0;
+  // The piece being cut.
+  std::uint32_t number = 0;
+  std::uint32_t openings = 0;
+  bool startedClean = false;  // no part of an earlier form can be in it
+  PieceShape shape{};
+  bool closings = false;      // a %%EOF that the syntax sees is in it
+  bool cutAtPercent = false;  // the scan stopped at a percent sign, at cutAt
+  std::uint64_t cutAt = 0;
+  bool cutJudged = false;
+  std::uint8_t cutCause = 0;
+  // A piece that ended with its form's %%EOF: whole unless another %%EOF
+  // of the same form comes.
+  std::uint32_t candidate = 0;
+  std::uint64_t candidateEnd = 0;
+};
+
+void startJudgedPiece(PieceJudge& judge, std::uint32_t number);
+
+// Takes in the first `count` bytes of `window`, the input from
+// judge.position on, as the cut copies them (`padding` bytes read past
+// the physical end only count for the piece's shape). Yields how many of
+// them may leave the buffer now; fewer when the syntax needs `want` bytes
+// at hand from there.
+std::size_t judgeBytes(PieceJudge& judge, CutSurvey& survey, std::string_view window,
+                       std::size_t count, bool last, std::size_t& want);
+void judgePadding(PieceJudge& judge, std::size_t padding);
+
+// The piece has all its bytes: counts it, of the kind they make it.
+void endJudgedPiece(PieceJudge& judge, CutSurvey& survey);
 
 // The line that names `count` pieces left from an earlier cut, from
 // number `first` on; empty when there are none.

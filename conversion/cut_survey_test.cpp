@@ -2,49 +2,66 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/reference_forms.h"
 #include "tests/test_support.h"
 
 using namespace fdfcut;
 
 namespace {
 
-TEST(CutSurveyTest, KindOfAPieceWhateverItsSpans) {
-  struct KindCase {
+TEST(CutSurveyTest, GapBytesAloneWhateverTheirSpans) {
+  struct GapCase {
     const char* why;
     std::string piece;
-    PieceKind kind;
+    bool onlyGap;
   };
-  const KindCase cases[] = {
-      {"a form", "%FDF-1.2\r\n%\xE2\xE3\r\nbody\r\n%%EOF", PieceKind::WholeForm},
-      {"a form after the previous one's line end", "\r\n \t%FDF-1.2 body %%EOF",
-       PieceKind::WholeForm},
-      {"a line end padded with 0x1A", "\r\n" + std::string(22, '\x1A'), PieceKind::NoForm},
-      {"blanks of every kind", " \t\r\n\x1A \t", PieceKind::NoForm},
-      {"the first half of a form cut by a percent sign", "%FDF-1.2 Remise de 10 % ac",
-       PieceKind::PartOfAForm},
-      {"the second half",
-       "cord\xC3\xA9"
-       "e)>> %%EOF",
-       PieceKind::PartOfAForm},
-      {"a code 26, a form feed and a byte-order mark lead a form",
-       "\x1A\f\xEF\xBB\xBF%FDF-1.2 %%EOF", PieceKind::WholeForm},
-      {"a byte-order mark alone holds no form", "\r\n\xEF\xBB\xBF", PieceKind::NoForm},
-      {"half a byte-order mark is something", "\r\n\xEF\xBB", PieceKind::PartOfAForm},
-      {"half a mark before a form spoils it", "\xEF\xBB%FDF-1.2 %%EOF", PieceKind::PartOfAForm},
-      {"a PDF", "%PDF-1.4 %%EOF", PieceKind::PartOfAForm},
-      {"an end marker alone", "%%EOF", PieceKind::PartOfAForm},
+  const GapCase cases[] = {
+      {"a line end padded with 0x1A", "\r\n" + std::string(22, '\x1A'), true},
+      {"blanks of every kind", " \t\r\n\x1A \t", true},
+      {"a byte-order mark alone", "\r\n\xEF\xBB\xBF", true},
+      {"half a byte-order mark is something", "\r\n\xEF\xBB", false},
+      {"half a mark before a form", "\xEF\xBB%FDF-1.2 %%EOF", false},
+      {"a form after blanks", "\r\n \t%FDF-1.2 body %%EOF", false},
   };
-  for (const KindCase& row : cases) {
+  for (const GapCase& row : cases) {
     SCOPED_TRACE(row.why);
-    ASSERT_EQ(referenceKind(row.piece), row.kind) << "the reference itself";
-    // Every split into a span and single bytes, as the head, the scan and
+    ASSERT_EQ(reference::pastGap(row.piece, 0, row.piece.size()) == row.piece.size(), row.onlyGap)
+        << "the reference itself";
+    // Every split into single bytes and a span, as the head, the scan and
     // the tail hand them over.
     for (std::size_t split = 0; split <= row.piece.size(); ++split) {
       PieceShape shape;
       for (std::size_t i = 0; i < split; ++i) seeBytes(shape, row.piece.substr(i, 1));
       seeBytes(shape, std::string_view(row.piece).substr(split));
-      EXPECT_EQ(kindOf(shape), row.kind) << "split at " << split;
+      EXPECT_EQ(holdsOnlyGapBytes(shape), row.onlyGap) << "split at " << split;
     }
+  }
+}
+
+// The way out is pasted into a shell: it must name the file and run nothing.
+TEST(CutSurveyTest, QuotesTheNameForTheHostsShell) {
+  struct QuoteCase {
+    std::string name;
+    std::string posix;
+    std::string cmd;  // empty: cannot be made safe
+  };
+  const QuoteCase cases[] = {
+      {"FORMS.TXT", "FORMS.TXT", "FORMS.TXT"},
+      {"mes formulaires.txt", "'mes formulaires.txt'", "\"mes formulaires.txt\""},
+      {"l'export.txt", "'l'\\''export.txt'", "\"l'export.txt\""},
+      {"$(rm -rf ~).txt", "'$(rm -rf ~).txt'", "\"$(rm -rf ~).txt\""},
+      {"`id`;ls|cat&.txt", "'`id`;ls|cat&.txt'", "\"`id`;ls|cat&.txt\""},
+      {"a^b&c.txt", "'a^b&c.txt'", "\"a^b&c.txt\""},
+      {"%USERNAME%.txt", "%USERNAME%.txt", ""},
+      {"dit \"oui\".txt", "'dit \"oui\".txt'", ""},
+      {"-rf.txt", "./-rf.txt", "./-rf.txt"},
+      {"C:\\Users\\moi\\Fiches.txt", "'C:\\Users\\moi\\Fiches.txt'", "C:\\Users\\moi\\Fiches.txt"},
+      {"d\xC3\xA9j\xC3\xA0.txt", "'d\xC3\xA9j\xC3\xA0.txt'", "\"d\xC3\xA9j\xC3\xA0.txt\""},
+  };
+  for (const QuoteCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(quotedForShell(row.name, ShellQuoting::Posix), row.posix);
+    EXPECT_EQ(quotedForShell(row.name, ShellQuoting::Cmd), row.cmd);
   }
 }
 

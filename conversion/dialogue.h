@@ -70,17 +70,38 @@ inline constexpr std::string_view VERSION_LINES[] = {"fdfcut " FDFCUT_VERSION};
 inline constexpr std::string_view WARNING = "ATTENTION : ";  // ends with a space
 inline constexpr std::string_view HOLDS_NO_FORM = " NE CONTIENT AUCUN FORMULAIRE";
 inline constexpr std::string_view HOLDS_PART_OF_A_FORM = " NE CONTIENT PAS UN FORMULAIRE ENTIER";
+// Why pieces are not whole forms, one line per cause found.
 inline constexpr std::string_view PERCENT_CUTS_A_FORM =
     "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view PERCENT_IN_A_STREAM_LINE =
+    "UN SIGNE % DANS DES DONNEES BINAIRES COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view MARKER_IN_A_VALUE_LINE =
+    "UN %%EOF DANS UNE VALEUR OU DES DONNEES BINAIRES COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view COMMENT_CUTS_A_FORM =
+    "UNE LIGNE DE COMMENTAIRE (%) COUPE UN FORMULAIRE EN DEUX";
+inline constexpr std::string_view UPDATE_CUTS_A_FORM =
+    "UNE MISE A JOUR SUIT LE %%EOF D UN FORMULAIRE : SON MORCEAU GARDE L ANCIENNE VERSION";
+inline constexpr std::string_view MISSING_MARKER_LINE =
+    "UN FORMULAIRE SANS %%EOF EST DANS LE MEME MORCEAU QUE LE SUIVANT";
+inline constexpr std::string_view BYTES_BEFORE_FORM_LINE =
+    "DES OCTETS ENTRE DEUX FORMULAIRES COUPENT LE SUIVANT EN DEUX";
 inline constexpr std::string_view CODE_26_STOPPED_THE_CUT =
     "ATTENTION : UN CODE 26 A ARRETE LE DECOUPAGE, DES FORMULAIRES LE SUIVENT";
-// Then the input's name as given, after a space, unless it was the standard input.
+// Then the input's name as given, after a space and quoted for the shell,
+// unless it was the standard input.
 inline constexpr std::string_view WHOLE_FORMS_COMMAND =
     "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms";
+// In its place where no quoting makes the name safe to paste.
+inline constexpr std::string_view WHOLE_FORMS_AFTER_RENAMING =
+    "POUR DES FORMULAIRES ENTIERS : RENOMMEZ LE FICHIER SANS \" NI %, "
+    "PUIS fdfcut --whole-forms NOUVEAU-NOM";
 inline constexpr std::string_view BYTES_OUTSIDE_FORMS =
     " OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER";  // after the count
 inline constexpr std::string_view NO_FDF_FORM_WARNING =
     "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF";
+inline constexpr std::string_view UTF16_WARNING =
+    "ATTENTION : CE FICHIER EST EN UTF-16 : EXPORTEZ-LE SANS CONVERSION "
+    "(cmd /c type OU copy /b, PAS Get-Content)";
 inline constexpr std::string_view AND_OTHERS_BEFORE = "ET ";              // ends with a space
 inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // begins with one
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";

@@ -1,89 +1,48 @@
-// The whole-forms cut, in one pass over the input's buffer with memchr for
-// the percent signs that open both markers: only the bytes around a
-// marker, and those outside the forms, are looked at one by one.
+// The whole-forms cut, in one pass over the input's buffer, driven by the
+// forms' syntax: where a form begins and where its %%EOF markers end it.
 //
 // Whether bytes after a %%EOF belong to the form shows only later: another
-// %%EOF takes them in, the next form's beginning leaves them out. They are
-// written as they come and cut back when they turn out to be outside,
-// which costs nothing while they are still in the piece's buffer (the
-// usual case: a line end or two between forms) and one call to shorten
-// the file when a window of the input ended among them.
+// %%EOF takes them in (an incremental update), the next form's beginning
+// leaves them out. From a file on a disk they are not written until that
+// is known, and read again from the file if they have left the buffer by
+// then, so bytes outside every form never need room on the disk. A pipe
+// cannot be read again: there they are written ahead and cut back, up to
+// WRITE_AHEAD_LIMIT.
 #include "conversion/form_extractor.h"
 
-#include <cstring>
 #include <string>
 
+#include "channels/pending_error.h"
 #include "channels/run_end.h"
-#include "channels/system_break.h"
-#include "conversion/dialogue.h"
+#include "conversion/fdf_syntax.h"
 #include "conversion/piece_name.h"
 
 namespace fdfcut {
 
 namespace {
 
-// A marker and the CR LF after it: what must be at hand to judge a percent sign.
-constexpr std::size_t LOOKAHEAD = FORM_CLOSING.size() + 2;
-
-// What the bytes before a position say of it.
-struct Context {
-  bool lineStart = true;         // only blanks and whole marks since a line end, a %%EOF or the
-                                 // input's start
-  std::size_t markBytes = 0;     // of a byte-order mark begun just before
-  std::uint64_t contentEnd = 0;  // just after the last byte that is not a gap byte
-};
-
-// Those bytes that a run of gap bytes may hold, marks included.
-bool mayBeGap(char byte) {
-  return isGapByte(byte) || byte == BYTE_ORDER_MARK[0] || byte == BYTE_ORDER_MARK[1] ||
-         byte == BYTE_ORDER_MARK[2];
-}
-
 struct FormCut {
   TextChannel& input;
   TextChannel& output;
   CutSurvey& survey;
-  std::uint64_t base = 0;       // the input offset of the window's first byte
-  Context carried;              // the context at the window's start
-  std::uint64_t markerEnd = 0;  // just after the last %%EOF, wherever it stood
+  bool seekable = false;  // the input can be read again at any offset
+  FdfSyntax syntax{};
+  std::uint64_t base = 0;  // the input offset of the window's first byte
   std::uint32_t pieceNumber = 0;
   bool inForm = false;
-  bool closed = false;          // the form has a %%EOF
-  std::uint64_t formStart = 0;  // input offsets of the form in its piece
-  std::uint64_t formEnd = 0;    // after its last %%EOF and the line end after it
-  std::uint64_t written = 0;    // how far the form's bytes went to the piece
+  bool closed = false;           // the form has a %%EOF
+  bool lineEndPending = false;   // the window ended right after it
+  std::uint64_t formStart = 0;   // input offsets of the form in its piece
+  std::uint64_t formEnd = 0;     // after its last %%EOF and the line end after it
+  std::uint64_t contentEnd = 0;  // of a form without %%EOF: after its last byte that is
+                                 // not a gap byte
+  std::uint64_t written = 0;     // how far the input went to the piece
   // The bytes outside every form that are not gap bytes: counted from
   // where a form ended (or the input's start) up to `countedTo`, and kept
   // once the next form's beginning shows that they lie outside.
   std::uint64_t countedTo = 0;
   std::uint64_t outside = 0;
   std::size_t outsideMarkBytes = 0;
-
-  void step(Context& context, char byte, std::uint64_t at) const {
-    MarkStep mark = followMark(context.markBytes, byte);
-    if (mark.dropped > 0) {
-      // A mark begun and not finished: its bytes are content.
-      context.lineStart = false;
-      context.contentEnd = at;
-    }
-    if (mark.taken) return;
-    if (byte == '\r' || byte == '\n')
-      context.lineStart = true;
-    else if (!isBlank(byte))
-      context = {.lineStart = at + 1 == markerEnd, .markBytes = 0, .contentEnd = at + 1};
-  }
-
-  // The context before window[i]: from the last byte before it that no gap
-  // holds, which settles all that came earlier, or from the window's start.
-  Context contextAt(std::string_view window, std::size_t i) const {
-    std::size_t from = i;
-    while (from > 0 && mayBeGap(window[from - 1])) --from;
-    Context context = carried;
-    if (from > 0)
-      context = {.lineStart = base + from == markerEnd, .markBytes = 0, .contentEnd = base + from};
-    for (std::size_t at = from; at < i; ++at) step(context, window[at], base + at);
-    return context;
-  }
 
   void restartOutside(std::uint64_t from) {
     countedTo = from;
@@ -106,117 +65,139 @@ struct FormCut {
     restartOutside(countedTo);
   }
 
-  void startPiece(std::uint64_t at) {
-    std::string name = pieceName(++pieceNumber);
-    // Told only by the break key: the file under that name is not whole.
-    noteUnfinishedPiece(std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
-    bind(output, name);
-    createForWriting(output, input.identity);
+  // Of a form without %%EOF: its last byte that is not a gap byte, before
+  // window[to].
+  void findContentEnd(std::string_view window, std::size_t to) {
+    std::size_t from = formStart > base ? static_cast<std::size_t>(formStart - base) : 0;
+    for (std::size_t at = to; at > from; --at) {
+      if (!isGapByte(window[at - 1])) {
+        if (base + at > contentEnd) contentEnd = base + at;
+        return;
+      }
+    }
+  }
+
+  // Hands input bytes [from, to) to the piece: from the window where it
+  // still holds them, from the file before that.
+  void writeRange(std::string_view window, std::uint64_t from, std::uint64_t to) {
+    if (from < base) {
+      std::uint64_t end = to < base ? to : base;
+      writeFromInput(output, input, from, end - from);
+      from = end;
+    }
+    if (to > from) writeBytes(output, window.substr(from - base, to - from));
+  }
+
+  // What was written ahead and then failed to go, cut back to the form's
+  // own bytes, so that the failure leaves no piece holding others.
+  void checkWriteAhead(std::uint64_t settled) {
+    if (pendingError != 0 && output.handedOver > settled - formStart) {
+      int number = pendingError;
+      FailedOperation failure = pendingFailure;
+      takeError();
+      cutBack(output, settled - formStart);
+      takeError();
+      noteFailure(number, failure.operation, failure.stream, failure.file);
+    }
     checkIo();
+  }
+
+  void startPiece(std::uint64_t at) {
+    openPiece(output, ++pieceNumber, input.identity);
     inForm = true;
     closed = false;
     formStart = written = at;
+    contentEnd = at + FORM_OPENING.size();
   }
 
   // Ends the piece at input offset `end`; `window` holds what is not yet
   // written of it.
   void finishPiece(std::string_view window, std::uint64_t end) {
     if (end > written)
-      writeBytes(output, window.substr(written - base, end - written));
+      writeRange(window, written, end);
     else if (end < written)
       cutBack(output, end - formStart);
     checkIo();
-    close(output);
-    checkIo();
-    noteUnfinishedPiece({});
-    notePiece(survey, closed ? PieceKind::WholeForm : PieceKind::PartOfAForm, true);
+    closePiece(output);
+    notePiece(survey, closed ? PieceKind::WholeForm : PieceKind::PartOfAForm);
     inForm = false;
   }
 
-  // The end of the form before a beginning at window[i].
-  void endFormAt(std::string_view window, std::size_t i) {
-    if (closed) {
+  void beginningAt(std::string_view window, std::uint64_t at) {
+    auto i = static_cast<std::size_t>(at - base);
+    if (inForm && !closed) {
+      findContentEnd(window, i);
+      finishPiece(window, contentEnd);
+      restartOutside(at);
+    } else {
       countOutside(window, i);
       keepOutside();
-      finishPiece(window, formEnd);
-    } else {
-      Context context = contextAt(window, i);
-      finishPiece(window, context.markBytes > 0 ? base + i : context.contentEnd);
+      if (inForm) finishPiece(window, formEnd);
     }
+    startPiece(at);
   }
 
-  void closingAt(std::string_view window, std::size_t i) {
-    std::size_t after = i + FORM_CLOSING.size();
-    markerEnd = base + after;
-    if (!inForm) return;
-    std::size_t lineEnd = 0;
-    if (after < window.size() && window[after] == '\r')
-      lineEnd = after + 1 < window.size() && window[after + 1] == '\n' ? 2 : 1;
-    else if (after < window.size() && window[after] == '\n')
-      lineEnd = 1;
+  // A %%EOF at `at`; false when the line end after it is not yet at hand.
+  bool closingAt(std::string_view window, std::uint64_t at, bool last) {
+    if (!inForm) return true;  // the form was let go: what follows it is outside
+    auto after = static_cast<std::size_t>(at - base) + FORM_CLOSING.size();
     closed = true;
-    formEnd = markerEnd + lineEnd;
-    restartOutside(formEnd);
-  }
-
-  void beginningAt(std::string_view window, std::size_t i) {
-    if (inForm) {
-      endFormAt(window, i);
-    } else {
-      countOutside(window, i);
-      keepOutside();
+    std::string_view rest = window.substr(after);
+    if (!last && (rest.empty() || rest == "\r")) {
+      formEnd = base + after;
+      restartOutside(formEnd);
+      lineEndPending = true;
+      return false;
     }
-    startPiece(base + i);
+    takeLineEnd(rest, base + after);
+    return true;
   }
 
-  bool beginsForm(std::string_view window, std::size_t i) const {
-    if (pieceNumber == 0) return true;  // the first %FDF-, wherever it lies
-    Context context = contextAt(window, i);
-    return context.lineStart && context.markBytes == 0;
+  // The one line end after a %%EOF that ends at input offset `from`,
+  // where `rest` begins.
+  void takeLineEnd(std::string_view rest, std::uint64_t from) {
+    std::size_t lineEnd = 0;
+    if (rest.starts_with("\r\n"))
+      lineEnd = 2;
+    else if (rest.starts_with("\r") || rest.starts_with("\n"))
+      lineEnd = 1;
+    formEnd = from + lineEnd;
+    restartOutside(formEnd);
+    lineEndPending = false;
   }
 
-  // Acts on every marker in the window; yields how many bytes are settled,
-  // short of a percent sign too near the window's end to be judged, unless
-  // `last` says the input ends there.
-  std::size_t scan(std::string_view window, bool last) {
-    for (std::size_t cursor = 0;;) {
-      const void* hit = std::memchr(window.data() + cursor, '%', window.size() - cursor);
-      if (hit == nullptr) return window.size();
-      auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - window.data());
-      if (!last && window.size() - i < LOOKAHEAD) return i;
-      std::string_view rest = window.substr(i);
-      if (rest.starts_with(FORM_CLOSING)) {
-        closingAt(window, i);
-        cursor = i + FORM_CLOSING.size();
-      } else if (rest.starts_with(FORM_OPENING) && beginsForm(window, i)) {
-        beginningAt(window, i);
-        cursor = i + FORM_OPENING.size();
-      } else {
-        cursor = i + 1;
+  // Before the window moves on past `done` bytes: the form's bytes go to
+  // its piece, and through a pipe those that may yet be its own too.
+  void leave(std::string_view window, std::size_t done) {
+    if (inForm) {
+      if (!closed) findContentEnd(window, done);
+      std::uint64_t settled = closed ? formEnd : contentEnd;
+      std::uint64_t upTo = base + done;
+      if (seekable && settled < upTo) upTo = settled;
+      if (upTo > written) {
+        writeRange(window, written, upTo);
+        checkWriteAhead(settled);
+        written = upTo;
+      }
+      if (!seekable && base + done > settled + WRITE_AHEAD_LIMIT) {
+        // Held no longer: the form ends where it is known to end.
+        finishPiece({}, settled);
+        if (!closed) restartOutside(base + done);
       }
     }
-  }
-
-  // Before the window moves on past `done` bytes.
-  void leave(std::string_view window, std::size_t done) {
-    if (inForm && base + done > written) {
-      writeBytes(output, window.substr(written - base, base + done - written));
-      checkIo();
-      written = base + done;
-    }
     if (!inForm || closed) countOutside(window, done);
-    carried = contextAt(window, done);
     base += done;
   }
 
-  // At the physical end, where all of the form is written.
+  // At the physical end, where all of the form that is known is written.
   void finish() {
-    if (!inForm) return;
-    if (closed) {
+    if (inForm && closed) {
       keepOutside();
       finishPiece({}, formEnd);
+    } else if (inForm) {
+      finishPiece({}, contentEnd);
     } else {
-      finishPiece({}, carried.markBytes > 0 ? base : carried.contentEnd);
+      keepOutside();
     }
   }
 };
@@ -225,12 +206,32 @@ struct FormCut {
 
 void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
   survey.byWholeForms = true;
-  FormCut cut{.input = input, .output = output, .survey = survey, .carried = {}};
+  FormCut cut{.input = input, .output = output, .survey = survey};
+  cut.seekable = input.identity.regular;
+  std::size_t want = MARKER_LOOKAHEAD;
   for (;;) {
-    std::string_view window = peekBytes(input, LOOKAHEAD);
+    std::string_view window = peekBytes(input, want);
     checkIo();
     if (window.empty()) break;
-    std::size_t done = cut.scan(window, input.physicalEnd);
+    want = MARKER_LOOKAHEAD;
+    if (cut.lineEndPending) cut.takeLineEnd(window, cut.base);
+    std::size_t done = 0;
+    while (done < window.size()) {
+      SyntaxStep step =
+          readSyntax(cut.syntax, window.substr(done), window.size() - done, input.physicalEnd);
+      done += step.read;
+      if (step.event == SyntaxEvent::NeedMore) {
+        want = static_cast<std::size_t>(step.at);
+        break;
+      }
+      if (step.event == SyntaxEvent::Opening) {
+        ++survey.formsSeen;
+        cut.beginningAt(window, step.at);
+      } else if (step.event == SyntaxEvent::Closing &&
+                 !cut.closingAt(window, step.at, input.physicalEnd)) {
+        break;
+      }
+    }
     cut.leave(window, done);
     skipBytes(input, done);
   }

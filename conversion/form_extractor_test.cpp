@@ -8,6 +8,7 @@
 
 #include "channels/run_end.h"
 #include "conversion/piece_name.h"
+#include "tests/reference_forms.h"
 #include "tests/test_support.h"
 
 using namespace fdfcut;
@@ -65,7 +66,7 @@ TEST(FormExtractorTest, GivesBackEveryFormOfAnyJoin) {
     EXPECT_EQ(cutForms(input, survey), forms);
     EXPECT_EQ(survey.wholeForms, forms.size());
     EXPECT_EQ(survey.bytesOutside, 0u);
-    EXPECT_EQ(referenceWholeForms(input).pieces, forms) << "the reference itself";
+    EXPECT_EQ(reference::wholeForms(input).pieces, forms) << "the reference itself";
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
-#include "conversion/piece_name.h"
 
 namespace fdfcut {
 
@@ -21,9 +20,10 @@ inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first perc
 // stands right after the last byte copied. Reads past the physical end copy
 // END_OF_TEXT, so every piece has at least 24 bytes. Any failed read, create,
 // write or close ends the run through checkIo. `output` serves every piece
-// in turn, so its buffer is made once. `shape` sees every byte copied.
+// in turn, so its buffer is made once. `judge` follows the syntax under
+// every byte copied and counts the piece in `survey`.
 // REQUIRES: input is open for reading and not at its end; output is not open.
 void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
-                  PieceShape& shape);
+                  PieceJudge& judge, CutSurvey& survey);
 
 }  // namespace fdfcut

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "channels/run_end.h"
+#include "conversion/piece_name.h"
+#include "tests/reference_forms.h"
 #include "tests/test_support.h"
 
 using namespace fdfcut;
@@ -19,7 +22,8 @@ class PieceExtractorTest : public testing::Test {
 };
 
 // Cuts the whole input the way the run does and reads the pieces back,
-// with the kind the cut found for each.
+// with the kind the cut found for each, as the survey holds them once the
+// cut is over.
 std::vector<std::string> cutAll(const std::string& content,
                                 std::vector<PieceKind>* kinds = nullptr) {
   TextChannel output;
@@ -28,12 +32,15 @@ std::vector<std::string> cutAll(const std::string& content,
   bind(input, "in.txt");
   openForReading(input);
   std::uint32_t pieceNumber = 1;
-  while (!atEnd(input)) {
-    PieceShape shape;
-    extractPiece(input, pieceNumber++, output, shape);
-    if (kinds != nullptr) kinds->push_back(kindOf(shape));
-  }
+  PieceJudge judge;
+  CutSurvey survey;
+  while (!atEnd(input)) extractPiece(input, pieceNumber++, output, judge, survey);
   close(input);
+  if (kinds != nullptr) {
+    kinds->assign(pieceNumber - 1, PieceKind::WholeForm);
+    if (survey.unnamed == 0)
+      for (const auto& [number, kind] : survey.named) (*kinds)[number - 1] = kind;
+  }
   std::vector<std::string> pieces;
   for (std::uint32_t n = 1; n < pieceNumber; ++n) pieces.push_back(readFile(pieceName(n)));
   return pieces;
@@ -114,14 +121,15 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
   std::mt19937 random(2026);
   for (std::size_t length : lengths) {
     for (int variant = 0; variant < (length <= 26 ? 12 : 3); ++variant) {
-      // %, 0x1A, CR, LF and the markers' letters are frequent near the
-      // start, the end and every buffer boundary, where the cut can go
-      // wrong, and rare elsewhere.
+      // %, 0x1A, CR, LF, the markers' letters and the syntax's delimiters
+      // are frequent near the start, the end and every buffer boundary,
+      // where the cut can go wrong, and rare elsewhere.
       std::string content(length, '\0');
       for (std::size_t i = 0; i < length; ++i) {
         std::size_t fromBoundary = std::min({i % B, B - i % B, i, length - i});
         unsigned specialOneIn = fromBoundary <= 40 ? 3 : 100000;
-        const char special[] = {'%', END_OF_TEXT, '\r', '\n', 'F', 'D', '-', 'E', 'O'};
+        const char special[] = {'%', END_OF_TEXT, '\r', '\n', 'F',  'D', '-',
+                                'E', 'O',         '(',  ')',  '\\', '<'};
         char plain = static_cast<char>(random() % 256);
         if (plain == '%' || plain == END_OF_TEXT) plain = 'x';
         content[i] = random() % specialOneIn == 0 ? special[random() % std::size(special)] : plain;
@@ -132,8 +140,10 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
       std::vector<PieceKind> kinds;
       ASSERT_EQ(cutAll(content, &kinds), reference);
       ASSERT_EQ(takeError(), 0);
-      for (std::size_t n = 0; n < reference.size(); ++n)
-        ASSERT_EQ(kinds[n], referenceKind(reference[n])) << "piece " << n + 1;
+      std::vector<PieceKind> expected = reference::pieceKinds(content, reference);
+      if (expected.size() - std::count(expected.begin(), expected.end(), PieceKind::WholeForm) <=
+          NAMED_PIECES_LIMIT)
+        ASSERT_EQ(kinds, expected);
     }
   }
 }

@@ -1,9 +1,28 @@
 #include "conversion/piece_name.h"
 
+#include "channels/run_end.h"
+#include "channels/system_break.h"
+#include "conversion/dialogue.h"
+
 namespace fdfcut {
 
 std::string pieceName(std::uint32_t pieceNumber) {
   return "pdf" + std::to_string(pieceNumber) + ".fdf";
+}
+
+void openPiece(TextChannel& output, std::uint32_t pieceNumber, const FileIdentity& fileBeingRead) {
+  std::string name = pieceName(pieceNumber);
+  // Made before the file is, so that the key's handler only writes it.
+  noteUnfinishedPiece(std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
+  bind(output, name);
+  createForWriting(output, fileBeingRead);
+  checkIo();
+}
+
+void closePiece(TextChannel& output) {
+  close(output);
+  checkIo();
+  noteUnfinishedPiece({});
 }
 
 }  // namespace fdfcut

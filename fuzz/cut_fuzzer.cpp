@@ -2,10 +2,11 @@
 // extraction, and checks the property that defines the cut. Joined, the
 // pieces are the input up to where the cut stopped, followed only by 0x1A
 // bytes read past the physical end; the cut stops at the physical end or
-// right before a 0x1A; every piece has at least 24 bytes; the kind that the
-// cut finds for a piece is the one its bytes make it. The cut by whole
-// forms makes the pieces, the kinds and the count of bytes outside that its
-// rule, applied to the whole input in memory, makes.
+// right before a 0x1A; every piece has at least 24 bytes; the kinds that the
+// cut finds for the pieces are those that the forms' syntax, read over the
+// whole input in memory, gives them. The cut by whole forms makes the
+// pieces, the kinds and the count of bytes outside that its rule, applied to
+// the whole input in memory, makes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,11 +16,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "channels/run_end.h"
 #include "channels/text_channel.h"
 #include "conversion/form_extractor.h"
 #include "conversion/piece_extractor.h"
+#include "conversion/piece_name.h"
+#include "tests/reference_forms.h"
 #include "tests/test_support.h"
 
 using namespace fdfcut;
@@ -78,18 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(takeError() == 0, "the input opens");
   TextChannel output;
   std::string joined;
+  std::vector<std::string> pieces;
+  PieceJudge judge;
+  CutSurvey cutSurvey;
   for (std::uint32_t number = 1; !atEnd(channel); ++number) {
-    PieceShape shape;
-    extractPiece(channel, number, output, shape);
+    extractPiece(channel, number, output, judge, cutSurvey);
     std::string name = pieceName(number);
     std::string piece = slurp(name.c_str());
     require(piece.size() >= 24, "every piece has at least 24 bytes");
-    require(kindOf(shape) == referenceKind(piece), "the piece's kind is what its bytes make it");
     joined += piece;
+    pieces.push_back(piece);
     unlink(name.c_str());
   }
   close(channel);
   require(takeError() == 0, "no channel error");
+  std::vector<PieceKind> kinds = reference::pieceKinds(std::string(input), pieces);
+  std::uint32_t wholeKinds = 0;
+  for (PieceKind kind : kinds) wholeKinds += kind == PieceKind::WholeForm ? 1 : 0;
+  require(cutSurvey.wholeForms == wholeKinds, "as many whole pieces as the syntax makes");
+  for (const auto& [number, kind] : cutSurvey.named)
+    require(kinds[number - 1] == kind, "each named piece of the kind the syntax makes it");
 
   std::size_t taken = std::min(joined.size(), size);
   require(joined.compare(0, taken, input.substr(0, taken)) == 0, "pieces hold the input");
@@ -98,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(taken == size || input[taken] == '\x1A', "the cut stops only at an end");
   require(joined.size() == taken || taken == size, "0x1A is added only past the end");
 
-  ReferenceForms expected = referenceWholeForms(std::string(input));
+  reference::WholeForms expected = reference::wholeForms(std::string(input));
   bind(channel, "input.txt");
   openForReading(channel);
   CutSurvey survey;

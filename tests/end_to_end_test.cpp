@@ -17,6 +17,27 @@ namespace {
 
 std::string pad(std::string bytes) { return bytes + std::string(24 - bytes.size(), '\x1A'); }
 
+// The default cut's pieces by its rule, a head, a scan and a tail over the
+// input in memory, padded past its end.
+std::vector<std::string> cutByRule(const std::string& input) {
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  auto take = [&](std::string& piece) {
+    char byte = at < input.size() ? input[at++] : '\x1A';
+    piece += byte;
+    return byte;
+  };
+  while (at < input.size() && input[at] != '\x1A') {
+    std::string piece;
+    char current = 0;
+    for (int i = 0; i < 20; ++i) current = take(piece);
+    while (current != '%' && current != '\x1A') current = take(piece);
+    for (int i = 0; i < 4; ++i) take(piece);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct RunCase {
@@ -164,8 +185,8 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
     broken += piece;
     brokenPieces.push_back(piece);
   }
-  std::string tenNamed;
-  for (int n = 2; n <= 11; ++n) tenNamed += warn(n, PART);
+  std::string tenNamed;  // bytes after the last form, which hold none
+  for (int n = 2; n <= 11; ++n) tenNamed += warn(n, NO_FORM);
   const std::string WAY_OUT = "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms FORMS.TXT\r\n";
   const std::string CODE_26 =
       "ATTENTION : UN CODE 26 A ARRETE LE DECOUPAGE, DES FORMULAIRES LE SUIVENT\r\n";
@@ -215,10 +236,10 @@ TEST_F(EndToEndTest, TellsWhatTheCutMade) {
        .pieces = {pdf.substr(0, pdf.size() - 1), pad("\n")},
        .errors = NOTHING},
       {.why = "an empty file", .files = {{"FORMS.TXT", ""}}, .pieces = {}, .errors = NOTHING},
-      {.why = "twelve pieces that are not whole: ten are named",
+      {.why = "twelve pieces of bytes after the last form: ten are named, and no cause",
        .files = {{"FORMS.TXT", one + broken}},
        .pieces = brokenPieces,
-       .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" + HINT + WAY_OUT},
+       .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n"},
       {.why = "two halves of a form past the ten named still call for the hint",
        .files = {{"FORMS.TXT", one + blanks + "\r\n" + remise}},
        .pieces = hiddenPieces,
@@ -610,6 +631,179 @@ TEST_F(EndToEndTest, CutsByWholeForms) {
              .errors = tenNamed + "ATTENTION : ET 2 AUTRES FICHIERS\r\n" +
                        "ATTENTION : pdf13.fdf VIENT D UN DECOUPAGE PRECEDENT\r\n",
              .arguments = mode});
+}
+
+// Exports as real systems write them, in both modes, by name and through
+// the standard input: the cut by whole forms follows the forms' syntax, and
+// the default cut, cut as ever, names every piece that is not its whole
+// form with the true cause.
+TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
+  auto warn = [](int n) {
+    return "ATTENTION : pdf" + std::to_string(n) + ".fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n";
+  };
+  auto noForm = [](int n) {
+    return "ATTENTION : pdf" + std::to_string(n) + ".fdf NE CONTIENT AUCUN FORMULAIRE\r\n";
+  };
+  const std::string head = "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n";
+  const std::string tail = "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+  // A value of pasted text, one of whose lines is a header.
+  const std::string pasted = document("Voici l export :\r\n%FDF-1.2\r\nfin");
+  const std::string eofInValue = document("fin : %%EOF, suite");
+  // An attachment: a whole form in an unfiltered stream that its length steps over.
+  const std::string embedded = head + "1 0 obj\r\n<</FDF<</EmbeddedFDFs[2 0 R]>>>>\r\nendobj\r\n" +
+                               "2 0 obj\r\n<</Length " + std::to_string(two.size()) +
+                               ">>stream\r\n" + two + "\r\nendstream\r\n" + tail;
+  const std::string eofInStream = head + "1 0 obj\r\n<</FDF<</Fields[]>>>>\r\nendobj\r\n" +
+                                  "2 0 obj\r\n<</Length 9>>stream\r\nA%%EOF\r\nB\r\nendstream\r\n" +
+                                  tail;
+  const std::string updated =
+      one + "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" + tail;
+  const std::string farUpdate = one + "\r\n" + std::string(1 << 20, ' ') +
+                                "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" +
+                                tail;
+  std::string unclosed = document("Sans (fin");  // a parenthesis no value closes
+  const std::string ALL = "";
+  const std::string VALUE = "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX\r\n";
+  const std::string MARKER =
+      "UN %%EOF DANS UNE VALEUR OU DES DONNEES BINAIRES COUPE UN FORMULAIRE EN DEUX\r\n";
+  const std::string UPDATE =
+      "UNE MISE A JOUR SUIT LE %%EOF D UN FORMULAIRE : SON MORCEAU GARDE L ANCIENNE VERSION\r\n";
+  const std::string OUTSIDE_10 =
+      "ATTENTION : 10 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n";
+  struct SyntaxCase {
+    const char* why;
+    std::string input;
+    std::vector<std::string> forms;  // the pieces of the cut by whole forms
+    std::string formErrors = "";     // its standard error
+    std::string cutErrors = "";      // the default cut's, before the way out
+    bool wayOut = false;             // the default cut calls for the cut by whole forms
+  };
+  const SyntaxCase cases[] = {
+      {.why = "a record number before each header",
+       .input = "0001;" + one + "\r\n0002;" + two + "\r\n",
+       .forms = {one + "\r\n", two + "\r\n"},
+       .formErrors = OUTSIDE_10,
+       .cutErrors = noForm(3)},
+      {.why = "a UTF-16 byte-order mark before each header",
+       .input = "\xFF\xFE" + one + "\r\n\xFF\xFE" + two,
+       .forms = {one + "\r\n", two},
+       .formErrors = "ATTENTION : 4 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n"},
+      {.why = "NUL padding of fixed-size records",
+       .input = one + std::string(8, '\0') + two + std::string(8, '\0'),
+       .forms = {one, two},
+       .formErrors = "ATTENTION : 16 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n",
+       .cutErrors = noForm(3)},
+      {.why = "a header line in a value",
+       .input = one + "\r\n" + pasted + "\r\n" + two,
+       .forms = {one + "\r\n", pasted + "\r\n", two},
+       .cutErrors = warn(2) + warn(3) + VALUE,
+       .wayOut = true},
+      {.why = "a form embedded in a stream",
+       .input = embedded + "\r\n" + one,
+       .forms = {embedded + "\r\n", one},
+       .cutErrors = warn(1) + warn(2) + warn(3) +
+                    "UN SIGNE % DANS DES DONNEES BINAIRES COUPE UN FORMULAIRE EN DEUX\r\n" + MARKER,
+       .wayOut = true},
+      {.why = "a %%EOF in a value",
+       .input = eofInValue + "\r\n" + two,
+       .forms = {eofInValue + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + MARKER,
+       .wayOut = true},
+      {.why = "a %%EOF in a stream",
+       .input = eofInStream + "\r\n" + two,
+       .forms = {eofInStream + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + MARKER,
+       .wayOut = true},
+      {.why = "an incremental update after the first %%EOF",
+       .input = updated + "\r\n" + two,
+       .forms = {updated + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + UPDATE,
+       .wayOut = true},
+      {.why = "an update after 1 MiB of blanks",
+       .input = farUpdate + "\r\n" + two,
+       .forms = {farUpdate + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + UPDATE,
+       .wayOut = true},
+      {.why = "a string still open at the end runs over the next headers",
+       .input = unclosed + "\r\n" + two + "\r\n" + three,
+       .forms = {unclosed, two + "\r\n", three},
+       .formErrors = warn(1),
+       .cutErrors = warn(1) + MARKER,
+       .wayOut = true},
+      {.why = "a percent sign in a value still names its cause",
+       .input = one + "\r\n" + remise,
+       .forms = {one + "\r\n", remise},
+       .cutErrors = warn(2) + warn(3) + VALUE,
+       .wayOut = true},
+  };
+  for (const SyntaxCase& row : cases) {
+    for (bool named : {true, false}) {
+      std::string how = std::string(row.why) + (named ? ", by name" : ", through standard input");
+      std::string typed = named ? "FORMS.TXT\n" : "\n" + row.input;
+      Files files;
+      if (named) files = {{"FORMS.TXT", row.input}};
+      std::string way = "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms" +
+                        std::string(named ? " FORMS.TXT" : "") + "\r\n";
+      expectRun({.why = how.c_str(),
+                 .files = files,
+                 .typed = typed,
+                 .pieces = cutByRule(row.input),
+                 .errors = row.cutErrors + (row.wayOut ? way : ALL)});
+      expectRun({.why = (how + ", by whole forms").c_str(),
+                 .files = files,
+                 .typed = typed,
+                 .pieces = row.forms,
+                 .errors = row.formErrors,
+                 .arguments = {"--whole-forms"}});
+    }
+  }
+}
+
+// PowerShell 5 writes what it joins in UTF-16LE: no form is seen, and
+// both modes say why and what to do.
+TEST_F(EndToEndTest, NamesAUtf16Export) {
+  std::string wide = "\xFF\xFE";
+  for (char byte : one + "\r\n" + two) wide += std::string{byte, '\0'};
+  const std::string UTF16 =
+      "ATTENTION : CE FICHIER EST EN UTF-16 : EXPORTEZ-LE SANS CONVERSION "
+      "(cmd /c type OU copy /b, PAS Get-Content)\r\n";
+  expectRun({.why = "the default cut",
+             .files = {{"FORMS.TXT", wide}},
+             .pieces = cutByRule(wide),
+             .errors = UTF16});
+  expectRun({.why = "the cut by whole forms",
+             .files = {{"FORMS.TXT", wide}},
+             .pieces = {},
+             .errors = UTF16,
+             .arguments = {"--whole-forms"}});
+}
+
+// The way out is a command to paste: a name that a shell would split or
+// run is quoted, and stays the name.
+TEST_F(EndToEndTest, TheWayOutQuotesTheName) {
+  const std::string input = one + "\r\n" + remise;
+  const std::string said =
+      "ATTENTION : pdf2.fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n"
+      "ATTENTION : pdf3.fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n"
+      "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX\r\n"
+      "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms ";
+  const bool cmd = HOST.helpSwitch != nullptr;  // Windows: cmd reads what is pasted
+  struct QuoteCase {
+    std::string name;
+    std::string posix;
+    std::string windows;
+  };
+  const QuoteCase cases[] = {
+      {"mes formulaires.txt", "'mes formulaires.txt'", "\"mes formulaires.txt\""},
+      {"l'export $(date).txt", "'l'\\''export $(date).txt'", "\"l'export $(date).txt\""},
+  };
+  for (const QuoteCase& row : cases) {
+    expectRun({.why = row.name.c_str(),
+               .files = {{row.name, input}},
+               .typed = row.name + "\n",
+               .pieces = cutByRule(input),
+               .errors = said + (cmd ? row.windows : row.posix) + "\r\n"});
+  }
 }
 
 // Real documents from public projects, one after another: each piece is

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion/cut_survey.h"
-
 // The screen as the user must see it, spelled out here rather than taken
 // from the program, so that a typo in the program's texts fails.
 inline const std::string QUESTION_SCREEN =
@@ -61,115 +59,6 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 // What the reference rule gives as piece N's file name (kept apart from the
 // program's own code on purpose).
 std::string expectedPieceName(std::size_t number);
-
-// The kind of a piece read off all its bytes at once: the reference that
-// the cut, which sees a piece in spans as it copies them, must match.
-// The gap bytes of the rule, one by one as it says them: line ends,
-// blanks, form feeds, code 26, and whole UTF-8 byte-order marks.
-inline bool isReferenceBlank(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\f' || byte == '\x1A';
-}
-inline bool isReferenceGap(char byte) {
-  return byte == '\r' || byte == '\n' || isReferenceBlank(byte);
-}
-inline bool markAt(const std::string& bytes, std::size_t at, std::size_t limit) {
-  return at + 3 <= limit && bytes.compare(at, 3, "\xEF\xBB\xBF") == 0;
-}
-// Past the gap bytes from `at`, up to `limit`.
-inline std::size_t pastGap(const std::string& bytes, std::size_t at, std::size_t limit) {
-  while (at < limit) {
-    if (markAt(bytes, at, limit))
-      at += 3;
-    else if (isReferenceGap(bytes[at]))
-      ++at;
-    else
-      break;
-  }
-  return at;
-}
-
-// What a piece is, straight from its bytes: the reference for the kinds
-// that the cut finds as the bytes go by.
-inline fdfcut::PieceKind referenceKind(const std::string& piece) {
-  std::size_t lead = pastGap(piece, 0, piece.size());
-  if (lead == piece.size()) return fdfcut::PieceKind::NoForm;
-  bool opens = piece.compare(lead, 5, "%FDF-") == 0;
-  bool closes = piece.size() >= 5 && piece.compare(piece.size() - 5, 5, "%%EOF") == 0;
-  return opens && closes ? fdfcut::PieceKind::WholeForm : fdfcut::PieceKind::PartOfAForm;
-}
-
-// The cut by whole forms, straight from its rule over the whole input in
-// memory: the reference for the cut in one pass.
-struct ReferenceForms {
-  std::vector<std::string> pieces;
-  std::vector<bool> whole;    // the piece ends with its %%EOF
-  std::uint64_t outside = 0;  // bytes in no piece that are not gap bytes
-};
-inline ReferenceForms referenceWholeForms(const std::string& input) {
-  ReferenceForms made;
-  auto nonGap = [&](std::size_t from, std::size_t to) {
-    std::uint64_t count = 0;
-    for (std::size_t at = from; at < to;) {
-      std::size_t past = pastGap(input, at, to);
-      if (past == at) {
-        ++count;
-        ++at;
-      } else {
-        at = past;
-      }
-    }
-    return count;
-  };
-  // Going back over blanks and whole marks reaches a line end, a %%EOF or
-  // the input's start.
-  auto atLineStart = [&](std::size_t at) {
-    while (at > 0) {
-      if (at >= 3 && markAt(input, at - 3, at)) {
-        at -= 3;
-      } else if (isReferenceBlank(input[at - 1])) {
-        --at;
-      } else {
-        char before = input[at - 1];
-        return before == '\r' || before == '\n' ||
-               (at >= 5 && input.compare(at - 5, 5, "%%EOF") == 0);
-      }
-    }
-    return true;
-  };
-  std::vector<std::size_t> begins;
-  for (std::size_t at = input.find("%FDF-"); at != std::string::npos;
-       at = input.find("%FDF-", at + 1))
-    if (begins.empty() || atLineStart(at)) begins.push_back(at);
-  if (begins.empty()) return made;
-  made.outside += nonGap(0, begins[0]);
-  for (std::size_t k = 0; k < begins.size(); ++k) {
-    std::size_t start = begins[k];
-    std::size_t limit = k + 1 < begins.size() ? begins[k + 1] : input.size();
-    std::size_t closing = input.rfind("%%EOF", limit - 5);
-    std::size_t end;
-    bool whole = closing != std::string::npos && closing > start && closing + 5 <= limit;
-    if (whole) {
-      end = closing + 5;
-      if (end < limit && input[end] == '\r')
-        end += end + 1 < limit && input[end + 1] == '\n' ? 2 : 1;
-      else if (end < limit && input[end] == '\n')
-        end += 1;
-      made.outside += nonGap(end, limit);
-    } else {
-      end = start;
-      for (std::size_t at = start; at < limit;) {
-        std::size_t past = pastGap(input, at, limit);
-        if (past == at)
-          end = ++at;
-        else
-          at = past;
-      }
-    }
-    made.pieces.push_back(input.substr(start, end - start));
-    made.whole.push_back(whole);
-  }
-  return made;
-}
 
 // Whether the transcript written so far ends the question: the program
 // then waits for the typed line.

@@ -1,0 +1,166 @@
+#include "conversion/fdf_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/reference_forms.h"
+
+using namespace fdfcut;
+
+namespace {
+
+// The forms that the syntax finds, read in windows of `size` bytes (more
+// when it asks for more), as the cuts read the channel's buffer.
+std::vector<reference::Form> formsInWindows(const std::string& input, std::size_t size) {
+  std::vector<reference::Form> forms;
+  FdfSyntax syntax;
+  std::size_t want = MARKER_LOOKAHEAD;
+  while (syntax.offset < input.size()) {
+    auto at = static_cast<std::size_t>(syntax.offset);
+    std::string_view window = std::string_view(input).substr(at, std::max(size, want));
+    bool last = at + window.size() == input.size();
+    SyntaxStep step = readSyntax(syntax, window, window.size(), last);
+    want = step.event == SyntaxEvent::NeedMore ? static_cast<std::size_t>(step.at) : 0;
+    if (step.event == SyntaxEvent::Opening)
+      forms.push_back({.opening = static_cast<std::size_t>(step.at), .closings = {}});
+    if (step.event == SyntaxEvent::Closing)
+      forms.back().closings.push_back(static_cast<std::size_t>(step.at));
+  }
+  return forms;
+}
+
+bool operator==(const reference::Form& a, const reference::Form& b) {
+  return a.opening == b.opening && a.closings == b.closings;
+}
+
+std::string describe(const std::vector<reference::Form>& forms) {
+  std::string text;
+  for (const reference::Form& form : forms) {
+    text += "[" + std::to_string(form.opening);
+    for (std::size_t closing : form.closings) text += " " + std::to_string(closing);
+    text += "] ";
+  }
+  return text;
+}
+
+const std::string HEAD = "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n";
+
+TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
+  struct SyntaxCase {
+    const char* why;
+    std::string input;
+    std::vector<std::size_t> openings;
+    std::vector<std::size_t> closings;  // of all the forms, in order
+  };
+  const std::string tail = ">>\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n";
+  const std::string plain = HEAD + "1 0 obj<</V(a)" + tail;
+  const std::string inValue = HEAD + "1 0 obj<</V(fin %%EOF\r\n%FDF-1.2 (ok) \\) suite)" + tail;
+  const std::string hex = HEAD + "1 0 obj<</V<25252545 4F46>" + tail;
+  const std::string byLength =
+      HEAD + "2 0 obj<</Length 14>>stream\r\n%%EOF\n%FDF-1.2\n\r\nendstream " + "endobj" + tail;
+  const std::string wrongLength =
+      HEAD + "2 0 obj<</Length 3>>stream\n%%EOF\r\n%FDF-x\nendstream" + tail;
+  const std::string indirect =
+      HEAD + "2 0 obj<</Length 9 0 R>>stream\n%%EOFendstreamx\nendstream" + tail;
+  const std::string update = HEAD + "1 0 obj<</V(a)" + tail + "1 0 obj<</V(b)" + tail;
+  const std::string open = HEAD + "1 0 obj<</V(jamais ferme\r\n";
+  const auto closing = [](const std::string& text) { return text.rfind("%%EOF"); };
+  const SyntaxCase cases[] = {
+      {"a plain form", plain, {0}, {closing(plain)}},
+      {"markers in a value", inValue, {0}, {closing(inValue)}},
+      {"markers spelt in a hex string", hex, {0}, {closing(hex)}},
+      {"markers in a stream stepped over by its length", byLength, {0}, {closing(byLength)}},
+      {"a length that does not hold: up to endstream", wrongLength, {0}, {closing(wrongLength)}},
+      {"an indirect length: up to endstream", indirect, {0}, {closing(indirect)}},
+      {"an update after the first %%EOF", update, {0}, {update.find("%%EOF"), closing(update)}},
+      {"a record number and FF FE before each header",
+       "0001;" + plain + "\xFF\xFE" + plain,
+       {5, 5 + plain.size() + 2},
+       {5 + closing(plain), 7 + plain.size() + closing(plain)}},
+      {"forms joined with nothing between them",
+       plain.substr(0, plain.size() - 2) + plain,
+       {0, plain.size() - 2},
+       {closing(plain), plain.size() - 2 + closing(plain)}},
+      {"a string open at the end runs over the next header",
+       open + plain,
+       {0, open.size()},
+       {open.size() + closing(plain)}},
+      {"no form at all", "%PDF-1.4\n%%EOF\n", {}, {}},
+  };
+  for (const SyntaxCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    std::vector<reference::Form> expected = reference::formsOf(row.input);
+    std::vector<std::size_t> openings, closings;
+    for (const reference::Form& form : expected) {
+      openings.push_back(form.opening);
+      closings.insert(closings.end(), form.closings.begin(), form.closings.end());
+    }
+    ASSERT_EQ(openings, row.openings) << "the reference itself";
+    ASSERT_EQ(closings, row.closings) << "the reference itself";
+    for (std::size_t size = 1; size <= row.input.size(); ++size)
+      ASSERT_EQ(describe(formsInWindows(row.input, size)), describe(expected))
+          << "windows of " << size;
+  }
+}
+
+// Inputs made of the syntax's pieces, some longer than a form's budget, read
+// in windows of many sizes: the reading in windows and in whole blocks finds
+// what the byte-wise reference finds.
+TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
+  std::mt19937 random(20261225);
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::string parts[] = {
+      "<< /T (field) /V (abcdefghijklmnopqrstuvwxyz 12) >>\r\n",
+      "<< /T (x) /V (a(b)c) >>\r\n",
+      "(esc \\) \\\\ \\( ok)",
+      "(deux\r\nlignes\r\n%FDF-1.2 colle)",
+      "<41424344>",
+      "<</Length 6>>stream\r\n%%EOF(\r\nendstream\r\n",
+      "<</Length 2 0 R>>stream\n)%%EOF\nendstream\n",
+      "% un commentaire ( \r\n",
+      "%%EOF\r\n",
+      "\r\n%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n",
+      "0001;%FDF-1.2\r\n",
+      "(ouverte ",
+      ") ",
+      "trailer << /Root 1 0 R >>\r\n",
+      std::string(70, ' '),
+      "streamx /Lengthy 12 stream\r\nendstream\r\n",
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string input = HEAD;
+    std::size_t length = round % 10 == 0 ? SYNTAX_BUDGET + 4096 : 64 + pick(3000);
+    while (input.size() < length) {
+      // Mostly plain lines, which the block reading takes whole.
+      input += pick(4) != 0 ? parts[0] : parts[pick(std::size(parts))];
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string expected = describe(reference::formsOf(input));
+    for (std::size_t size : {7ul, 13ul, 64ul, 100ul, 1000ul, 1ul << 20})
+      ASSERT_EQ(describe(formsInWindows(input, size)), expected) << "windows of " << size;
+  }
+}
+
+TEST(FdfSyntaxTest, TellsAUtf16Export) {
+  const std::string little(
+      "%\0F\0D\0F\0-\0"
+      "1\0",
+      12);
+  const std::string big(
+      "\0%\0F\0D\0F\0-\0"
+      "1",
+      12);
+  EXPECT_TRUE(looksLikeUtf16("\xFF\xFE" + little));
+  EXPECT_TRUE(looksLikeUtf16("\xFE\xFF" + big));
+  EXPECT_TRUE(looksLikeUtf16(little));
+  EXPECT_FALSE(looksLikeUtf16("\xFF\xFE%FDF-1.2\r\n"));  // a mark before an 8-bit form
+  EXPECT_FALSE(looksLikeUtf16("%FDF-1.2\r\n"));
+  EXPECT_FALSE(looksLikeUtf16(""));
+}
+
+}  // namespace
