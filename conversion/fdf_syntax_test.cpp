@@ -32,16 +32,12 @@ std::vector<reference::Form> formsInWindows(const std::string& input, std::size_
   return forms;
 }
 
-bool operator==(const reference::Form& a, const reference::Form& b) {
-  return a.opening == b.opening && a.closings == b.closings;
-}
-
 std::string describe(const std::vector<reference::Form>& forms) {
   std::string text;
   for (const reference::Form& form : forms) {
-    text += "[" + std::to_string(form.opening);
-    for (std::size_t closing : form.closings) text += " " + std::to_string(closing);
-    text += "] ";
+    text.append("[").append(std::to_string(form.opening));
+    for (std::size_t closing : form.closings) text.append(" ").append(std::to_string(closing));
+    text.append("] ");
   }
   return text;
 }

@@ -141,9 +141,11 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
       ASSERT_EQ(cutAll(content, &kinds), reference);
       ASSERT_EQ(takeError(), 0);
       std::vector<PieceKind> expected = reference::pieceKinds(content, reference);
+      // The survey keeps the kinds of the first pieces that are not whole.
       if (expected.size() - std::count(expected.begin(), expected.end(), PieceKind::WholeForm) <=
-          NAMED_PIECES_LIMIT)
+          NAMED_PIECES_LIMIT) {
         ASSERT_EQ(kinds, expected);
+      }
     }
   }
 }

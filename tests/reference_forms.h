@@ -249,7 +249,7 @@ class Reader {
         } else if (c == '<') {
           lessThan_ = true;
         } else if (c == '/') {
-          token_ = "/";
+          token_.assign(1, '/');
         }
         return consume(1);
       case Place::Literal:
