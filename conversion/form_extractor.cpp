@@ -196,8 +196,8 @@ struct FormCut {
       finishPiece({}, formEnd);
     } else if (inForm) {
       finishPiece({}, contentEnd);
-    } else {
-      keepOutside();
+    } else if (pieceNumber > 0) {
+      keepOutside();  // after a form let go; with no form at all, nothing is outside one
     }
   }
 };

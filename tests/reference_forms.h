@@ -405,7 +405,16 @@ inline WholeForms wholeForms(const std::string& input) {
 // cut in that order (the last one padded past its end, perhaps).
 inline std::vector<fdfcut::PieceKind> pieceKinds(const std::string& input,
                                                  const std::vector<std::string>& pieces) {
-  std::vector<Form> forms = formsOf(input);
+  // The cut may stop at a code 26: what lies past the last piece is never
+  // judged, though the syntax may have looked ahead into it.
+  std::size_t read = 0;
+  for (const std::string& piece : pieces) read = std::min(input.size(), read + piece.size());
+  std::vector<Form> forms;
+  for (Form form : formsOf(input)) {
+    if (form.opening >= read) break;
+    std::erase_if(form.closings, [&](std::size_t closing) { return closing >= read; });
+    forms.push_back(form);
+  }
   std::vector<fdfcut::PieceKind> kinds;
   std::size_t p = 0;
   for (const std::string& piece : pieces) {
