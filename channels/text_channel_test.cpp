@@ -105,6 +105,14 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
       {"open a directory for reading", Start::Bound, "folder", openForReading,
        HOST.directoryAsInput},
       {"create over a directory", Start::Bound, "folder", createForWriting, HOST.directoryAsPiece},
+      {"peekBytes on Output", Start::Writing, "out.txt",
+       [](TextChannel& c) { EXPECT_TRUE(peekBytes(c, 1).empty()); }, NOT_OPEN_FOR_READING},
+      {"writeBytes on Input", Start::Reading, "in.txt", [](TextChannel& c) { writeBytes(c, "x"); },
+       NOT_OPEN_FOR_WRITING},
+      {"cutBack on Closed", Start::Bound, "in.txt", [](TextChannel& c) { cutBack(c, 0); },
+       NOT_OPEN_FOR_WRITING},
+      {"writeFromInput from a channel that does not read", Start::Writing, "out.txt",
+       [](TextChannel& c) { writeFromInput(c, c, 0, 1); }, NOT_OPEN_FOR_READING},
   };
   writeFile("in.txt", "data");
   std::filesystem::create_directory("folder");
@@ -120,6 +128,44 @@ TEST_F(TextChannelTest, MisuseLeavesItsNumber) {
     if (channel.mode == ChannelMode::Input || channel.mode == ChannelMode::Output) close(channel);
     takeError();
   }
+}
+
+// The span calls that both cuts are built on: what they show, step past,
+// write and take back, across the buffer's edge and the input's end.
+TEST_F(TextChannelTest, SpanCallsShowStepWriteAndTakeBack) {
+  const std::size_t B = CHANNEL_BUFFER_SIZE;
+  std::string content;
+  for (std::size_t i = 0; i < B + 10; ++i) content += static_cast<char>('a' + i % 26);
+  TextChannel input = openedOn(content);
+  std::string_view window = peekBytes(input, 5);
+  ASSERT_GE(window.size(), 5u);
+  EXPECT_EQ(window, std::string_view(content).substr(0, window.size()));
+  skipBytes(input, B - 2);
+  // Fewer than asked are left in the buffer: they move to its start and more come.
+  window = peekBytes(input, 7);
+  EXPECT_EQ(window, std::string_view(content).substr(B - 2));
+  EXPECT_FALSE(input.physicalEnd);
+  skipBytes(input, window.size() + 100);  // past what was shown: only what was shown
+  EXPECT_TRUE(peekBytes(input, 1).empty());
+  EXPECT_TRUE(input.physicalEnd);
+  EXPECT_EQ(takeError(), 0);
+
+  TextChannel output;
+  bind(output, "out.txt");
+  createForWriting(output);
+  std::string large(DIRECT_SPAN + 1, 'L');
+  writeBytes(output, "head ");
+  writeBytes(output, large);  // from where it lies, after what is buffered
+  writeBytes(output, " tail");
+  cutBack(output, 5 + large.size() + 2);  // still buffered: dropped at no cost
+  writeBytes(output, "!");
+  EXPECT_EQ(output.handedOver, 5 + large.size());
+  cutBack(output, 3);                    // already in the file: the file is shortened
+  writeFromInput(output, input, 26, 3);  // from the file, wherever the input stands
+  close(output);
+  close(input);
+  EXPECT_EQ(takeError(), 0);
+  EXPECT_EQ(readFile("out.txt"), "heaabc");
 }
 
 TEST_F(TextChannelTest, PendingErrorStopsReadsAndDropsWrites) {

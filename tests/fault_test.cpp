@@ -360,6 +360,21 @@ TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf", "pdf2.fdf"}));
 }
 
+// The cut by whole forms holds a form's piece open until the next form
+// begins: the key that lands while it waits for more names that piece, and
+// the forms before it stay whole.
+TEST(FaultTest, BreakKeyDuringTheCutByWholeForms) {
+  ScopedTempDir dir;
+  RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = "\n" + one + "\r\n" + two,
+                                                       .arguments = {"--whole-forms"},
+                                                       .breakAfterMs = 300});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
+  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf EST INCOMPLET\r\n");
+  EXPECT_EQ(readFile("pdf1.fdf"), one + "\r\n");
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"pdf1.fdf", "pdf2.fdf"}));
+}
+
 TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
   if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
   struct GapCase {
