@@ -297,13 +297,13 @@ TEST_F(EndToEndTest, ArgumentsNameTheFileOrAskForHelp) {
       "                    (79 CARACTERES AU PLUS, SANS GUILLEMETS, AVEC L EXTENSION)\r\n"
       "  fdfcut FICHIER    COUPE CE FICHIER (WINDOWS : DEPOSEZ-LE SUR fdfcut.exe)\r\n"
       "  fdfcut --whole-forms [FICHIER]\r\n"
-      "                    COUPE PAR FORMULAIRES ENTIERS, QUELS QUE SOIENT LEURS OCTETS\r\n"
+      "                    COUPE PAR FORMULAIRES ENTIERS, SELON LEUR SYNTAXE FDF\r\n"
       "  fdfcut --version  DONNE LA VERSION\r\n"
       "\r\n"
       "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.\r\n"
       "UN NOM VIDE (ENTREE SEULE) COUPE CE QUI EST TAPE ENSUITE.\r\n"
       "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE\r\n"
-      "ENTIER ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.\r\n"
+      "ENTIER, AVEC LA CAUSE, ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.\r\n"
       "MANUEL : man fdfcut (WINDOWS : LISEZMOI.TXT ET fdfcut.txt)\r\n";
   const std::string cutInSub = QUESTION_SCREEN + "sub/FORMS.TXT\r\n" +
                                "NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf \r\n" + CLOSING;
