@@ -37,15 +37,19 @@ std::uint8_t causeAt(const PieceJudge& judge, bool marker) {
     case SyntaxPlace::Stream:
       return marker ? MARKER_IN_A_VALUE : PERCENT_IN_A_STREAM;
     default:
-      // A %%EOF that the syntax sees ends the form where it should.
-      return marker || judge.formClosed ? 0 : COMMENT_IN_A_FORM;
+      // A %%EOF that the syntax sees ends the form where it should; a
+      // header comment past the head, where bytes before the form pushed
+      // it, is their doing.
+      if (marker || judge.formClosed) return 0;
+      return judge.openings > 0 && judge.firstOpening > judge.pieceStart ? BYTES_BEFORE_FORM
+                                                                         : COMMENT_IN_A_FORM;
   }
 }
 
 void onEvent(PieceJudge& judge, CutSurvey& survey, const SyntaxStep& step) {
   if (step.event == SyntaxEvent::Opening) {
     ++survey.formsSeen;
-    ++judge.openings;
+    if (judge.openings++ == 0) judge.firstOpening = step.at;
     if (judge.cutAtPercent && step.at == judge.cutAt)
       judge.cutCause |= judge.inForm && !judge.formClosed ? MISSING_MARKER : BYTES_BEFORE_FORM;
     judge.candidate = 0;  // its form ended at the %%EOF it ends with: it is whole
@@ -123,6 +127,7 @@ bool holdsOnlyGapBytes(const PieceShape& shape) {
 
 void startJudgedPiece(PieceJudge& judge, std::uint32_t number) {
   judge.number = number;
+  judge.pieceStart = judge.position;
   judge.openings = 0;
   judge.startedClean =
       !judge.inForm || (judge.formClosed && judge.lastClosingEnd <= judge.position);

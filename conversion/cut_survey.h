@@ -117,8 +117,10 @@ struct PieceJudge {
   std::uint64_t lastClosingEnd = 0;
   // The piece being cut.
   std::uint32_t number = 0;
+  std::uint64_t pieceStart = 0;
   std::uint32_t openings = 0;
-  bool startedClean = false;  // no part of an earlier form can be in it
+  std::uint64_t firstOpening = 0;  // of the forms that begin in it
+  bool startedClean = false;       // no part of an earlier form can be in it
   PieceShape shape{};
   bool closings = false;      // a %%EOF that the syntax sees is in it
   bool cutAtPercent = false;  // the scan stopped at a percent sign, at cutAt

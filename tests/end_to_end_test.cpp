@@ -693,6 +693,13 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
        .forms = {one, two},
        .formErrors = "ATTENTION : 16 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n",
        .cutErrors = noForm(3)},
+      {.why = "NUL padding after a line end, which pushes the header lines past the head",
+       .input = one + "\r\n" + std::string(16, '\0') + two,
+       .forms = {one + "\r\n", two},
+       .formErrors = "ATTENTION : 16 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n",
+       .cutErrors =
+           warn(2) + warn(3) + "DES OCTETS ENTRE DEUX FORMULAIRES COUPENT LE SUIVANT EN DEUX\r\n",
+       .wayOut = true},
       {.why = "a header line in a value",
        .input = one + "\r\n" + pasted + "\r\n" + two,
        .forms = {one + "\r\n", pasted + "\r\n", two},
