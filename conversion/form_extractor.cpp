@@ -88,10 +88,13 @@ struct FormCut {
     if (to > from) writeBytes(output, window.substr(from - base, to - from));
   }
 
-  // What was written ahead and then failed to go, cut back to the form's
-  // own bytes, so that the failure leaves no piece holding others.
+  std::uint64_t settledEnd() const { return closed ? formEnd : contentEnd; }
+
+  // On a failure while bytes were written ahead, the piece is cut back to
+  // the form's own bytes, so that the failure leaves no piece holding
+  // others; then the run ends with the failure.
   void checkWriteAhead(std::uint64_t settled) {
-    if (pendingError != 0 && output.handedOver > settled - formStart) {
+    if (pendingError != 0 && inForm && output.handedOver > settled - formStart) {
       int number = pendingError;
       FailedOperation failure = pendingFailure;
       takeError();
@@ -171,7 +174,7 @@ struct FormCut {
   void leave(std::string_view window, std::size_t done) {
     if (inForm) {
       if (!closed) findContentEnd(window, done);
-      std::uint64_t settled = closed ? formEnd : contentEnd;
+      std::uint64_t settled = settledEnd();
       std::uint64_t upTo = base + done;
       if (seekable && settled < upTo) upTo = settled;
       if (upTo > written) {
@@ -211,7 +214,7 @@ void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
   std::size_t want = MARKER_LOOKAHEAD;
   for (;;) {
     std::string_view window = peekBytes(input, want);
-    checkIo();
+    cut.checkWriteAhead(cut.settledEnd());
     if (window.empty()) break;
     want = MARKER_LOOKAHEAD;
     if (cut.lineEndPending) cut.takeLineEnd(window, cut.base);

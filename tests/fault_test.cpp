@@ -102,6 +102,19 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
        .pieces = {huge.substr(0, 4999)},
        .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "FICHIER TROP GRAND"),
        .skipHere = HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
+      // Through a pipe, what follows a %%EOF is written ahead into the piece
+      // until the next form shows it is not the form's.
+      {.why = "a failure while bytes after a form are written ahead leaves the form alone",
+       .prepare = [] {},
+       .setup = {.typed = "\n" + one + "\r\n" + std::string(60000, 'x'),
+                 .arguments = {"--whole-forms"},
+                 .fileSizeLimit = static_cast<long>(one.size()) + 5000},
+       .status = 101,
+       .screen = WELCOME,
+       .site = "form write-ahead",
+       .pieces = {one + "\r\n"},
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .skipHere = HOST.fileSizeLimits ? nullptr : NO_SIZE_LIMIT},
       {.why = "a piece name held by a directory",
        .prepare =
            [] {
