@@ -208,9 +208,11 @@ bool takeBlock(FdfSyntax& syntax, const BlockMasks& masks, unsigned char last) {
   std::uint64_t pairs = less & (less >> 1);
   if (less != (pairs | (pairs << 1)) || (pairs & (pairs << 1)) != 0) return false;
   bool endsInString = (inside >> 63) != 0;
-  if (!endsInString && isRegular(last)) return false;  // a token goes on past the block
+  // A token, or a name begun by its slash, goes on past the block.
+  if (!endsInString && (isRegular(last) || last == '/')) return false;
   syntax.place = endsInString ? SyntaxPlace::Literal : SyntaxPlace::Code;
   syntax.depth = endsInString ? 1 : 0;
+  if (opening != 0) syntax.lineStart = false;  // as each string's beginning sets it
   return true;
 }
 

@@ -63,6 +63,11 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
       HEAD + "2 0 obj<</Length 9 0 R>>stream\n%%EOFendstreamx\nendstream" + tail;
   const std::string update = HEAD + "1 0 obj<</V(a)" + tail + "1 0 obj<</V(b)" + tail;
   const std::string open = HEAD + "1 0 obj<</V(jamais ferme\r\n";
+  // A value begun in a block read whole right after a stream, then NULs and
+  // a header that is not at a line's start, in a string never closed.
+  const std::string afterStream = HEAD + "1 0 obj<</Length 3>>stream\r\nabc\r\nendstream\r\n" +
+                                  std::string(200, ' ') + "<</V(" + std::string(100, '\0') +
+                                  "%FDF-1.2 pas en debut de ligne";
   const auto closing = [](const std::string& text) { return text.rfind("%%EOF"); };
   const SyntaxCase cases[] = {
       {"a plain form", plain, {0}, {closing(plain)}},
@@ -85,6 +90,7 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
        {0, open.size()},
        {open.size() + closing(plain)}},
       {"no form at all", "%PDF-1.4\n%%EOF\n", {}, {}},
+      {"a value read in blocks after a stream", afterStream, {0}, {}},
   };
   for (const SyntaxCase& row : cases) {
     SCOPED_TRACE(row.why);
