@@ -10,9 +10,15 @@
 
 namespace fdfcut {
 
-// The line that names the piece being written, of unfinishedLength bytes.
+// The piece being written: its name, ended by a NUL, for the handler to
+// remove its file; the line that says it did, and the one that says the
+// piece is not whole where it could not; whether the file stands yet.
+extern char unfinishedName[UNFINISHED_LINE_LIMIT];
+extern char removedLine[UNFINISHED_LINE_LIMIT];
+extern std::atomic<std::size_t> removedLength;
 extern char unfinishedLine[UNFINISHED_LINE_LIMIT];
 extern std::atomic<std::size_t> unfinishedLength;
+extern std::atomic<bool> pieceOnDisk;
 
 // The status the break ends the run with: 255, or the run's own once it is
 // over.

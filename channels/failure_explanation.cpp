@@ -49,6 +49,8 @@ std::string causeWords(int number, const FailedOperation& failed, const FailureW
       return std::string(words.nameTooLong);
     case FailureCause::FileTooLarge:
       return std::string(words.fileTooLarge);
+    case FailureCause::NotAFile:
+      return std::string(words.notAFile);
     case FailureCause::Other:
       break;
   }

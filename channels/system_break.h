@@ -40,12 +40,23 @@ void releaseBreakKey();
 // one it has, and not 255 (at the line that keeps a window open).
 void keepStatusOnBreak(int status);
 
-// While a piece is being written, the break key also writes `line` to the
-// standard error, after its own echo: the piece under that name is not
-// whole. An empty line stops it.
-// REQUIRES: line has at most UNFINISHED_LINE_LIMIT bytes.
+// While a piece is being written, an interruption that the program sees
+// (the break key; SIGTERM, SIGHUP and SIGQUIT on POSIX hosts; the console
+// closed, a logoff or a shutdown on Windows) removes its file, whose bytes
+// are all still in the input, and writes `removed` to the standard error
+// after its own echo; where the file cannot be removed, `unfinished`. The
+// pieces finished before stay.
+// notePieceUnderWay comes before the file is created; notePieceOnDisk(true)
+// once it stands under its name, false once it is whole. Between
+// holdInterruptions and releaseInterruptions an interruption waits, so
+// that it finds the file either not made or known.
+// REQUIRES: each text has at most UNFINISHED_LINE_LIMIT - 1 bytes.
 inline constexpr std::size_t UNFINISHED_LINE_LIMIT = 256;
-void noteUnfinishedPiece(std::string_view line);
+void notePieceUnderWay(std::string_view name, std::string_view removed,
+                       std::string_view unfinished);
+void notePieceOnDisk(bool onDisk);
+void holdInterruptions();
+void releaseInterruptions();
 
 // Puts the terminals back as they were found; every way out calls it.
 void restoreTerminalAsFound();

@@ -1,6 +1,6 @@
 // The break key and the terminal on POSIX hosts. SIGINT ends the run in
-// its handler, with async-signal-safe calls only, as small Unix tools do;
-// SIGTERM, SIGHUP and SIGQUIT put the terminal back and end the program as
+// its handler, as small Unix tools do; SIGTERM, SIGHUP and SIGQUIT remove
+// the piece being written, put the terminal back and end the program as
 // they would have; SIGTSTP gives the terminal back to the shell while the
 // program is stopped.
 #include <fcntl.h>
@@ -33,8 +33,10 @@ Terminal outputTerminal{STDOUT_FILENO};
 bool oneTerminal = false;  // both handles reach the same one, saved as outputTerminal
 std::string_view breakEcho;
 std::string_view breakLineEnd;
-bool watching = false;           // the break key is the program's, not ignored
-bool terminalSignals = false;    // the handlers that put a terminal back are installed
+bool watching = false;         // the break key is the program's, not ignored
+bool terminalSignals = false;  // the handler of Ctrl-Z is installed
+const int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT};
+sigset_t beforeHeld;             // the mask that releaseInterruptions puts back
 volatile sig_atomic_t held = 0;  // the key waits: whether the terminal showed it is unknown
 
 // Whether the program may take the terminal's settings as its own now: it
@@ -74,6 +76,18 @@ void writeWhole(int descriptor, std::string_view text) {
   }
 }
 
+// The piece being written goes, and a line says so: its bytes are all
+// still in the input. Only unlink and write, from inside a handler.
+void dropUnfinishedPiece() {
+  if (!pieceOnDisk.load()) return;
+  int saved = errno;
+  if (unlink(unfinishedName) == 0)
+    writeWhole(STDERR_FILENO, std::string_view(removedLine, removedLength));
+  else if (errno != ENOENT)
+    writeWhole(STDERR_FILENO, std::string_view(unfinishedLine, unfinishedLength));
+  errno = saved;
+}
+
 // Whether the terminal echoes control keys now. The handler runs before
 // the program makes another call, so these are the settings the key met.
 bool showsControlKeys(int descriptor) {
@@ -104,7 +118,7 @@ void onBreak(int, siginfo_t* info, void*) {
   if (held) writeWhole(shown, "\r");
   if (!echoed) writeWhole(shown, breakEcho);
   writeWhole(shown, breakLineEnd);
-  writeWhole(STDERR_FILENO, std::string_view(unfinishedLine, unfinishedLength));
+  dropUnfinishedPiece();
   _exit(breakStatus);
 }
 
@@ -119,9 +133,11 @@ void raiseAsDefault(int number) {
   raise(number);
 }
 
-// SIGTERM, SIGHUP, SIGQUIT: the terminal as found, then the signal's own
-// end, so the parent sees the status it would have seen.
+// SIGTERM, SIGHUP, SIGQUIT: no piece left short, the terminal as found,
+// then the signal's own end, so the parent sees the status it would have
+// seen.
 void onEnd(int number) {
+  dropUnfinishedPiece();
   restoreAll();
   raiseAsDefault(number);
   _exit(128 + number);  // not reached: the default action ends the process
@@ -196,9 +212,6 @@ void saveOwnedTerminals() {
   }
   if (!terminalSignals && (inputTerminal.saved || outputTerminal.saved)) {
     terminalSignals = true;
-    install(SIGTERM, onEnd, nullptr);
-    install(SIGHUP, onEnd, nullptr);
-    install(SIGQUIT, onEnd, nullptr);
     install(SIGTSTP, onStop, nullptr);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -220,6 +233,7 @@ void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
   oneTerminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 &&
                 sameDevice(STDIN_FILENO, STDOUT_FILENO);
   watching = install(SIGINT, nullptr, onBreak);
+  for (int number : ENDING_SIGNALS) install(number, onEnd, nullptr);
   // A job in the background leaves the terminal alone until it needs it.
   saveOwnedTerminals();
 }
@@ -259,6 +273,16 @@ void releaseBreakKey() {
   sigprocmask(SIG_UNBLOCK, &key, nullptr);  // a key that came meanwhile lands here
   held = 0;
 }
+
+void holdInterruptions() {
+  sigset_t interruptions;
+  sigemptyset(&interruptions);
+  sigaddset(&interruptions, SIGINT);
+  for (int number : ENDING_SIGNALS) sigaddset(&interruptions, number);
+  sigprocmask(SIG_BLOCK, &interruptions, &beforeHeld);
+}
+
+void releaseInterruptions() { sigprocmask(SIG_SETMASK, &beforeHeld, nullptr); }
 
 void restoreTerminalAsFound() { restoreAll(); }
 

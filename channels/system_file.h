@@ -43,6 +43,7 @@ enum class FailureCause {
   NotFound,
   NameTooLong,
   FileTooLarge,
+  NotAFile,  // a FIFO, a socket or a device where a piece's file should be
 };
 
 // What the host's `number` means, for the operation that failed on the file
@@ -55,6 +56,9 @@ FileHandle standardErrorHandle();
 
 // Whether something of that name exists; nothing is opened.
 bool fileExists(const std::string& name);
+
+// Whether the name reaches the file `identity` tells of; nothing is opened.
+bool namesFile(const std::string& name, const FileIdentity& identity);
 
 // How many of the leading bytes of `path` name its folder, separator
 // included: 0 for a bare name.
@@ -77,8 +81,10 @@ int identifyFile(FileHandle handle, FileIdentity& identity);
 
 // Creates the named file for writing, or opens the one that exists and
 // empties it, unless it is the file `fileBeingRead` names: that file is
-// left as it is and the host's number for a file in use is yielded. A
-// device is written to as it is, never emptied.
+// left as it is and the host's number for a file in use is yielded. What
+// is not a regular file (a FIFO, a socket, a device) is refused at once,
+// never waited on nor written to, with the host's number for it
+// (failureCause NotAFile), and left as it is.
 int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead,
                       FileHandle& handle);
 

@@ -67,6 +67,8 @@ FailureCause failureCause(int number, const std::string&) {
       return FailureCause::NameTooLong;
     case EFBIG:
       return FailureCause::FileTooLarge;
+    case ENXIO:
+      return FailureCause::NotAFile;
     default:
       return FailureCause::Other;
   }
@@ -79,6 +81,13 @@ FileHandle standardErrorHandle() { return STDERR_FILENO; }
 bool fileExists(const std::string& name) {
   struct stat about;
   return lstat(name.c_str(), &about) == 0;
+}
+
+bool namesFile(const std::string& name, const FileIdentity& identity) {
+  struct stat about;
+  return identity.known && stat(name.c_str(), &about) == 0 &&
+         static_cast<std::uint64_t>(about.st_dev) == identity.volume &&
+         static_cast<std::uint64_t>(about.st_ino) == identity.file;
 }
 
 std::size_t folderPartLength(std::string_view path) {
@@ -130,8 +139,10 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
   }
   if (errno != EEXIST) return errno;
   // Without O_EXCL again, so that a dangling link creates its target and a
-  // file removed meanwhile is simply created.
-  opened = retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
+  // file removed meanwhile is simply created; without waiting, so that a
+  // FIFO nobody reads is refused (ENXIO) instead of waited on.
+  opened = retried(
+      [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666); });
   if (opened < 0) return errno;
   int descriptor = static_cast<int>(opened);
   struct stat about;
@@ -140,9 +151,10 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
                     static_cast<std::uint64_t>(about.st_dev) == fileBeingRead.volume &&
                     static_cast<std::uint64_t>(about.st_ino) == fileBeingRead.file;
   if (isTheInput) number = EBUSY;
-  // Devices such as /dev/full are written to as they are, never truncated.
-  if (number == 0 && S_ISREG(about.st_mode) && about.st_size > 0 && ftruncate(descriptor, 0) != 0)
-    number = errno;
+  // A FIFO with a reader, a device: the cut would wait on it or write
+  // pieces where no file keeps them.
+  if (number == 0 && !S_ISREG(about.st_mode)) number = ENXIO;
+  if (number == 0 && about.st_size > 0 && ftruncate(descriptor, 0) != 0) number = errno;
   if (number != 0) {
     ::close(descriptor);
     return number;

@@ -93,6 +93,8 @@ FailureCause failureCause(int number, const std::string& name) {
       return FailureCause::NameTooLong;
     case ERROR_FILE_TOO_LARGE:
       return FailureCause::FileTooLarge;
+    case ERROR_BAD_FILE_TYPE:
+      return FailureCause::NotAFile;
     default:
       return FailureCause::Other;
   }
@@ -113,6 +115,20 @@ FileHandle standardErrorHandle() {
 bool fileExists(const std::string& name) {
   std::vector<std::wstring> names = candidateNames(name);
   return !names.empty() && GetFileAttributesW(names.front().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool namesFile(const std::string& name, const FileIdentity& identity) {
+  std::vector<std::wstring> names = candidateNames(name);
+  if (!identity.known || names.empty()) return false;
+  // Opened for no access at all, which the input's sharing allows.
+  HANDLE opened =
+      CreateFileW(names.front().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  FileIdentity found;
+  describe(opened, found);
+  CloseHandle(opened);
+  return found.known && found.volume == identity.volume && found.file == identity.file;
 }
 
 int setFileLength(FileHandle handle, std::uint64_t length) {
@@ -186,16 +202,16 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
   std::vector<std::wstring> names = candidateNames(name);
   if (names.empty()) return ERROR_NO_UNICODE_TRANSLATION;
   const std::wstring& wide = names.front();
-  HANDLE opened = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened != INVALID_HANDLE_VALUE) {
     handle = reinterpret_cast<FileHandle>(opened);
     return 0;
   }
   if (GetLastError() != ERROR_FILE_EXISTS) return failure();
   // OPEN_ALWAYS: a file removed meanwhile is simply created.
-  opened = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  opened = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return failure();
   FileIdentity identity;
   describe(opened, identity);
@@ -203,8 +219,11 @@ int createOrEmptyFile(const std::string& name, const FileIdentity& fileBeingRead
   if (fileBeingRead.known && identity.known && identity.volume == fileBeingRead.volume &&
       identity.file == fileBeingRead.file)
     number = ERROR_SHARING_VIOLATION;
-  // Devices such as NUL are written to as they are.
-  else if (GetFileType(opened) == FILE_TYPE_DISK && !SetEndOfFile(opened))
+  // A device (a reserved name's, a pipe's) would be waited on or would keep
+  // nothing of the piece.
+  else if (GetFileType(opened) != FILE_TYPE_DISK)
+    number = ERROR_BAD_FILE_TYPE;
+  else if (!SetEndOfFile(opened))
     number = failure();
   if (number != 0) {
     CloseHandle(opened);

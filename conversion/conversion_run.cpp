@@ -125,16 +125,21 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
 
   writeLine(consoleOutput, CLOSING_MESSAGE);
   checkIo();
+  FileIdentity cutFile = input.identity;
   close(input);
   checkIo();
   // Pieces of an earlier cut are only looked for: they are other people's
-  // forms, and not this run's to touch.
-  std::uint32_t earlierFirst = std::max(survey.pieces + 1, firstFree);
-  std::uint32_t earlierPieces = 0;
-  while (fileExists(pieceName(earlierFirst + earlierPieces))) ++earlierPieces;
+  // forms, and not this run's to touch. The file just cut, named like a
+  // piece, is none of them.
+  std::string earlier;
+  for (std::uint32_t number = std::max(survey.pieces + 1, firstFree);; ++number) {
+    std::uint32_t first = number;
+    while (fileExists(pieceName(number)) && !namesFile(pieceName(number), cutFile)) ++number;
+    earlier += earlierPiecesWarning(first, number - first);
+    if (!namesFile(pieceName(number), cutFile)) break;
+  }
   ShellQuoting quoting = hostShellIsCmd() ? ShellQuoting::Cmd : ShellQuoting::Posix;
-  showOnStandardError(cutWarnings(survey, givenName, quoting) +
-                      earlierPiecesWarning(earlierFirst, earlierPieces));
+  showOnStandardError(cutWarnings(survey, givenName, quoting) + earlier);
   return survey;
 }
 

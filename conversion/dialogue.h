@@ -107,7 +107,10 @@ inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // beg
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";
 inline constexpr std::string_view THROUGH = " A ";
 inline constexpr std::string_view COME_FROM_BEFORE = " VIENNENT D UN DECOUPAGE PRECEDENT";
-// After the break key's echo, when it landed while a piece was written.
+// After the break key's echo (or alone after another interruption), when
+// it landed while a piece was written: its file is removed, or, where it
+// could not be, named as not whole.
+inline constexpr std::string_view WAS_UNFINISHED = " ETAIT INCOMPLET, IL EST SUPPRIME";
 inline constexpr std::string_view IS_UNFINISHED = " EST INCOMPLET";
 
 // What the console shows by itself: the break key's echo, the line that
@@ -138,6 +141,7 @@ inline constexpr ConsoleTexts CONSOLE_TEXTS = {
             .notFound = "FICHIER OU DOSSIER INTROUVABLE",
             .nameTooLong = "NOM TROP LONG",
             .fileTooLarge = "FICHIER TROP GRAND",
+            .notAFile = "CE N EST PAS UN FICHIER ORDINAIRE",
             .otherCause = "ERREUR SYSTEME ",
         },
 };

@@ -12,17 +12,21 @@ std::string pieceName(std::uint32_t pieceNumber) {
 
 void openPiece(TextChannel& output, std::uint32_t pieceNumber, const FileIdentity& fileBeingRead) {
   std::string name = pieceName(pieceNumber);
-  // Made before the file is, so that the key's handler only writes it.
-  noteUnfinishedPiece(std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
+  // Made before the file is, so that the handlers only remove it and write.
+  notePieceUnderWay(name, std::string(WARNING) + name + std::string(WAS_UNFINISHED) + "\r\n",
+                    std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
   bind(output, name);
+  holdInterruptions();
   createForWriting(output, fileBeingRead);
+  notePieceOnDisk(output.mode == ChannelMode::Output);
+  releaseInterruptions();
   checkIo();
 }
 
 void closePiece(TextChannel& output) {
   close(output);
   checkIo();
-  noteUnfinishedPiece({});
+  notePieceOnDisk(false);
 }
 
 }  // namespace fdfcut

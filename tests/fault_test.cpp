@@ -48,6 +48,7 @@ std::string systemError(int number) {
 
 const char* const NO_FULL_DEVICE = "the host has no device that is always full";
 const char* const NO_SIZE_LIMIT = "the host has no file size limit";
+const char* const NO_FIFOS = "the host has no named pipes or sockets in its file system";
 const char* const NO_SYMLINKS = "the host's symbolic links need rights a test lacks";
 
 const std::string one = document("Dupont");
@@ -59,31 +60,63 @@ const std::string huge = document(std::string(20000, 'v'));
 
 TEST(FaultTest, EveryFailureEndsAsPromised) {
   const FaultCase cases[] = {
-      {.why = "a piece that links to a full disk",
+      // What is not a regular file under a piece's name is refused at once,
+      // and left as it was: the cut would wait on it or lose what it wrote.
+      {.why = "a piece name that links to a device",
        .prepare =
            [] {
              writeFile("FORMS.TXT", forms);
              if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf1.fdf");
            },
        .setup = {.typed = "FORMS.TXT\n"},
-       .status = HOST.diskFull,
+       .status = HOST.notAFile,
        .screen = WELCOME,
-       .site = "piece close",
-       .errors = explained("pdf1.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .site = "piece create",
+       .errors = explained("pdf1.fdf NE PEUT PAS ETRE CREE", "CE N EST PAS UN FICHIER ORDINAIRE"),
        .skipHere = HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
-      {.why = "a failure in piece 3 leaves pieces 1 and 2 as they were cut",
+      {.why = "a failure at piece 3 leaves pieces 1 and 2 as they were cut",
        .prepare =
            [] {
              writeFile("FORMS.TXT", forms);
              if (HOST.fullDevice) fs::create_symlink(HOST.fullDevice, "pdf3.fdf");
            },
        .setup = {.typed = "FORMS.TXT\n"},
-       .status = HOST.diskFull,
+       .status = HOST.notAFile,
        .screen = WELCOME,
-       .site = "piece close",
+       .site = "piece create",
        .pieces = {one, "\r\n" + two},
-       .errors = explained("pdf3.fdf NE PEUT PAS ETRE ECRIT", "DISQUE PLEIN"),
+       .errors = explained("pdf3.fdf NE PEUT PAS ETRE CREE", "CE N EST PAS UN FICHIER ORDINAIRE"),
        .skipHere = HOST.fullDevice ? nullptr : NO_FULL_DEVICE},
+      {.why = "a piece name held by a FIFO that nobody reads",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             if (HOST.fifos) {
+               ASSERT_TRUE(makeFifo("pdf2.fdf"));
+             }
+           },
+       .setup = {.typed = "FORMS.TXT\n", .timeoutMs = 2000},
+       .status = HOST.notAFile,
+       .screen = WELCOME,
+       .site = "piece create",
+       .pieces = {one},
+       .errors = explained("pdf2.fdf NE PEUT PAS ETRE CREE", "CE N EST PAS UN FICHIER ORDINAIRE"),
+       .skipHere = HOST.fifos ? nullptr : NO_FIFOS},
+      {.why = "a piece name held by a socket",
+       .prepare =
+           [] {
+             writeFile("FORMS.TXT", forms);
+             if (HOST.fifos) {
+               ASSERT_TRUE(makeSocket("pdf2.fdf"));
+             }
+           },
+       .setup = {.typed = "FORMS.TXT\n", .timeoutMs = 2000},
+       .status = HOST.notAFile,
+       .screen = WELCOME,
+       .site = "piece create",
+       .pieces = {one},
+       .errors = explained("pdf2.fdf NE PEUT PAS ETRE CREE", "CE N EST PAS UN FICHIER ORDINAIRE"),
+       .skipHere = HOST.fifos ? nullptr : NO_FIFOS},
       {.why = "a file size limit shorter than a piece is a short write",
        .prepare = [] { writeFile("FORMS.TXT", big); },
        .setup = {.typed = "FORMS.TXT\n", .fileSizeLimit = 2000},
@@ -251,16 +284,6 @@ TEST(FaultTest, BreakKeyEndsEveryWait) {
        .screen = WELCOME,
        .pieces = {},
        .fifo = true},
-      {.why = "while a piece is a FIFO that nobody reads",
-       .prepare =
-           [] {
-             writeFile("FORMS.TXT", forms);
-             ASSERT_TRUE(makeFifo("pdf2.fdf"));
-           },
-       .typed = "FORMS.TXT\n",
-       .screen = WELCOME,
-       .pieces = {one},
-       .fifo = true},
       {.why = "while the standard input being cut waits for more",
        .prepare = [] {},
        .typed = "\n" + one + "\r\n" + two,
@@ -353,9 +376,9 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
 // The key raised inside read, right before the real read of the standard
 // input, which then never gets a byte: a key that is only noted, to be
 // looked at before a wait, is lost in exactly this gap.
-// The break key while a piece is written: that piece is named, since the
-// file under its name holds only part of it.
-TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
+// The break key while a piece is written: that piece's file goes, since it
+// would hold only part of it, and a line says so.
+TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
   if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
   ScopedTempDir dir;
   writeFile("FORMS.TXT", forms);
@@ -367,25 +390,57 @@ TEST(FaultTest, BreakKeyNamesThePieceItCutShort) {
                .timeoutMs = 5000});
   EXPECT_EQ(outcome.status, 255);
   EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
-  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf EST INCOMPLET\r\n");
+  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
   EXPECT_EQ(readFile("pdf1.fdf"), one);
-  EXPECT_EQ(readFile("pdf2.fdf"), "");
-  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf", "pdf2.fdf"}));
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf"}));
 }
 
-// The cut by whole forms holds a form's piece open until the next form
-// begins: the key that lands while it waits for more names that piece, and
-// the forms before it stay whole.
-TEST(FaultTest, BreakKeyDuringTheCutByWholeForms) {
-  ScopedTempDir dir;
-  RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = "\n" + one + "\r\n" + two,
-                                                       .arguments = {"--whole-forms"},
-                                                       .breakAfterMs = 300});
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
-  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf EST INCOMPLET\r\n");
-  EXPECT_EQ(readFile("pdf1.fdf"), one + "\r\n");
-  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"pdf1.fdf", "pdf2.fdf"}));
+// Every interruption that the program sees, wherever it lands in a piece
+// (its head, its body, its tail, or past a %%EOF where the cut by whole
+// forms waits for what follows), in both modes: the piece being written
+// is removed and named, the pieces before it stay whole, and the status
+// is the break key's or the signal's own. The standard input stalls there,
+// so the interruption lands where it is meant to.
+TEST(FaultTest, AnInterruptionLeavesNoShortPiece) {
+  if (!HOST.signals) GTEST_SKIP() << "the host has no signals to send";
+  const std::size_t inTail = two.find("%%EOF") + 2;
+  const struct {
+    const char* where;
+    std::string typed;
+  } landings[] = {
+      {"in the head", "\n" + one + "\r\n" + two.substr(0, 10)},
+      {"in the body", "\n" + one + "\r\n" + two.substr(0, 60)},
+      {"in the tail", "\n" + one + "\r\n" + two.substr(0, inTail)},
+  };
+  const int signals[] = {HOST.breakSignal, HOST.termSignal, HOST.hangUpSignal, HOST.quitSignal};
+  const std::string REMOVED = "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n";
+  for (int signal : signals) {
+    bool key = signal == HOST.breakSignal;
+    for (bool wholeForms : {false, true}) {
+      for (const auto& landing : landings) {
+        SCOPED_TRACE(std::string(landing.where) + (wholeForms ? ", by whole forms" : "") +
+                     ", signal " + std::to_string(signal));
+        ScopedTempDir dir;
+        RunSetup setup{.typed = landing.typed, .breakAfterMs = 200, .breakSignal = signal};
+        if (wholeForms) setup.arguments = {"--whole-forms"};
+        RunOutcome outcome = runProgram(dir.path(), setup);
+        EXPECT_EQ(outcome.status, key ? 255 : 128 + signal);
+        EXPECT_EQ(outcome.transcript, WELCOME + (key ? "^C\r\n" : ""));
+        EXPECT_EQ(outcome.errors, REMOVED);
+        EXPECT_EQ(readFile("pdf1.fdf"), wholeForms ? one + "\r\n" : one);
+        EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"pdf1.fdf"}));
+      }
+    }
+    SCOPED_TRACE("past the %%EOF of the last form so far, signal " + std::to_string(signal));
+    ScopedTempDir dir;
+    RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = "\n" + one + "\r\n",
+                                                         .arguments = {"--whole-forms"},
+                                                         .breakAfterMs = 200,
+                                                         .breakSignal = signal});
+    EXPECT_EQ(outcome.status, key ? 255 : 128 + signal);
+    EXPECT_EQ(outcome.errors, "ATTENTION : pdf1.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+  }
 }
 
 TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
@@ -489,26 +544,20 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
 
 // A reader slower than the program gets every byte: writes that the pipe
 // takes in part go on with the rest.
-TEST(FaultTest, PieceOnASlowFifoArrivesWhole) {
+// A FIFO that a program reads is no file for a piece either: nothing is
+// written to it, and it stays a FIFO.
+TEST(FaultTest, PieceNameHeldByAFifoWithAReaderIsRefused) {
   if (!HOST.fifos) GTEST_SKIP() << "the host has no named pipes in its file system";
   ScopedTempDir dir;
-  const std::string large = document(std::string(300000, 'v'));
-  writeFile("FORMS.TXT", large);
+  writeFile("FORMS.TXT", one);
   ASSERT_TRUE(makeFifo("pdf1.fdf"));
-  std::string received;
-  std::thread reader([&] {
-    std::ifstream fifo("pdf1.fdf", std::ios::binary);
-    char chunk[4096];
-    while (fifo.read(chunk, sizeof chunk) || fifo.gcount() > 0) {
-      received.append(chunk, static_cast<std::size_t>(fifo.gcount()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  RunOutcome outcome = runProgram(dir.path(), "FORMS.TXT\n");
-  reader.join();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
-  EXPECT_EQ(received, large);
+  std::function<std::string()> drain = readFifoMeanwhile("pdf1.fdf");
+  RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = "FORMS.TXT\n", .timeoutMs = 2000});
+  EXPECT_EQ(drain(), "");
+  EXPECT_EQ(outcome.status, HOST.notAFile);
+  EXPECT_EQ(outcome.errors,
+            explained("pdf1.fdf NE PEUT PAS ETRE CREE", "CE N EST PAS UN FICHIER ORDINAIRE"));
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf"}));
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ struct RunSetup {
   // input stays open until the break, so the program may wait on it.
   int breakAfterMs = -1;
   int breakDelayUs = -1;          // the break key this long after the start, without waiting
+  int breakSignal = 0;            // sent in place of the break key where the host has signals
   bool ignoreBreak = false;       // started with SIGINT ignored, as a background job is
   bool holdStdin = false;         // standard input stays open until the program ends
   bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
@@ -111,8 +112,14 @@ RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& se
 void feedTyped(const RunSetup& setup,
                const std::function<std::size_t(const char* from, std::size_t count)>& write);
 
-// Makes a named pipe in the file system; false where the host has none.
+// Makes a named pipe, or a socket, in the file system; false where the
+// host has none.
 bool makeFifo(const std::string& name);
+bool makeSocket(const std::string& name);
+
+// Opens a FIFO's reading end, without waiting for a writer; the function
+// yielded reads what was written meanwhile and closes it.
+std::function<std::string()> readFifoMeanwhile(const std::string& name);
 
 // What differs between the hosts: their own error numbers and facilities.
 struct HostFacts {
@@ -125,6 +132,9 @@ struct HostFacts {
   int fileTooLarge;   // a write that starts at a file size limit
   int badHandle;      // a standard handle that is closed
   int killedByBreak;  // the status of a program that the key ends before it watches it
+  int notAFile;       // a piece name that a FIFO, a socket or a device holds
+  bool signals;       // RunSetup::breakSignal can send these four
+  int breakSignal, termSignal, hangUpSignal, quitSignal;
 
   const char* fullDevice;             // always full; nullptr where the host has none
   const char* unreadableFile;         // opens, but every read fails; nullptr where none

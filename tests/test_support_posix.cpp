@@ -4,13 +4,16 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -42,6 +45,29 @@ int awaitStatus(pid_t child, Clock::time_point deadline) {
 
 bool makeFifo(const std::string& name) { return mkfifo(name.c_str(), 0600) == 0; }
 
+std::function<std::string()> readFifoMeanwhile(const std::string& name) {
+  int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  return [reader] {
+    std::string got;
+    char block[4096];
+    for (ssize_t n; reader >= 0 && (n = ::read(reader, block, sizeof block)) > 0;)
+      got.append(block, static_cast<std::size_t>(n));
+    if (reader >= 0) ::close(reader);
+    return got;
+  };
+}
+
+bool makeSocket(const std::string& name) {
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+  bool made =
+      listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (listener >= 0) ::close(listener);  // the socket file stays
+  return made;
+}
+
 const HostFacts HOST = {
     .notFound = ENOENT,
     .directoryAsInput = EISDIR,
@@ -52,6 +78,12 @@ const HostFacts HOST = {
     .fileTooLarge = EFBIG,
     .badHandle = EBADF,
     .killedByBreak = 128 + SIGINT,
+    .notAFile = ENXIO,
+    .signals = true,
+    .breakSignal = SIGINT,
+    .termSignal = SIGTERM,
+    .hangUpSignal = SIGHUP,
+    .quitSignal = SIGQUIT,
     .fullDevice = "/dev/full",
     .unreadableFile = "/proc/self/mem",
     .breakReachesStartingPrograms = true,
@@ -160,12 +192,12 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   if (setup.breakDelayUs >= 0) {
     usleep(static_cast<useconds_t>(setup.breakDelayUs));
     broken = Clock::now();
-    kill(child, SIGINT);
+    kill(child, setup.breakSignal != 0 ? setup.breakSignal : SIGINT);
   } else if (setup.breakAfterMs >= 0) {
     for (int tries = 0; tries < 1000 && !showsQuestion(outPattern); ++tries) usleep(5000);
     usleep(static_cast<useconds_t>(setup.breakAfterMs) * 1000);
     broken = Clock::now();
-    kill(child, SIGINT);
+    kill(child, setup.breakSignal != 0 ? setup.breakSignal : SIGINT);
   }
   // After the break, so that the program may wait on its standard input
   // until then; a feeder still writing stops when the program has gone.

@@ -45,6 +45,10 @@ HANDLE inheritable(HANDLE handle) {
 }  // namespace
 
 bool makeFifo(const std::string&) { return false; }
+bool makeSocket(const std::string&) { return false; }
+std::function<std::string()> readFifoMeanwhile(const std::string&) {
+  return [] { return std::string(); };
+}
 
 const HostFacts HOST = {
     .notFound = ERROR_FILE_NOT_FOUND,
@@ -56,6 +60,12 @@ const HostFacts HOST = {
     .fileTooLarge = 0,
     .badHandle = ERROR_INVALID_HANDLE,
     .killedByBreak = static_cast<int>(BROKEN_EXIT_CODE),
+    .notAFile = ERROR_BAD_FILE_TYPE,
+    .signals = false,
+    .breakSignal = 0,
+    .termSignal = 0,
+    .hangUpSignal = 0,
+    .quitSignal = 0,
     .fullDevice = nullptr,
     .unreadableFile = nullptr,
     // Seen under Wine: about one run in a hundred, a Ctrl-C event sent while

@@ -68,12 +68,13 @@ case $row in
     break_and_expect_end
     pieces=$(ls "$work/run" | grep -c '^pdf')
     [ "$pieces" -gt 0 ] && [ "$pieces" -lt 40001 ] || fail "$pieces pieces: the cut did not stop"
-    # A piece that the key cut short is named: the last one, or the next
-    # one when the key came before its file was made.
-    unfinished=$(screen | sed -n 's/^ATTENTION : \(pdf[0-9]*\.fdf\) EST INCOMPLET.*/\1/p')
-    [ -z "$unfinished" ] || [ "$unfinished" = "pdf$pieces.fdf" ] ||
-      [ "$unfinished" = "pdf$((pieces + 1)).fdf" ] ||
-      fail "$unfinished named unfinished, but pdf$pieces.fdf is the last piece"
+    # A piece that the key cut short is removed and named: the one after the
+    # last that stays.
+    removed=$(screen | sed -n 's/^ATTENTION : \(pdf[0-9]*\.fdf\) ETAIT INCOMPLET, IL EST SUPPRIME.*/\1/p')
+    [ -z "$removed" ] || [ "$removed" = "pdf$((pieces + 1)).fdf" ] ||
+      fail "$removed named as removed, but pdf$pieces.fdf is the last piece"
+    [ -z "$removed" ] || [ ! -e "$work/run/$removed" ] || fail "$removed is still there"
+    [ -e "$work/run/pdf$pieces.fdf" ] || fail "the pieces are not pdf1.fdf to pdf$pieces.fdf"
     ;;
   break-on-uncancellable-wait)
     # Wine opens COM1 as the host's first serial port, whose read no
