@@ -20,6 +20,8 @@ std::string_view operationWord(Operation operation, const FailureWords& words) {
       return words.read;
     case Operation::Write:
       return words.written;
+    case Operation::Remove:
+      return words.removed;
     case Operation::Close:
       return words.closed;
     case Operation::Unknown:

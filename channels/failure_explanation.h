@@ -16,7 +16,7 @@ struct FailureWords {
   std::string_view standardInput;   // the file of an empty name, read
   std::string_view standardOutput;  // the file of an empty name, written
   std::string_view cannotBe;        // between the file and the operation
-  std::string_view opened, created, read, written, closed;
+  std::string_view opened, created, read, written, closed, removed;
   std::string_view feminine;  // ends the operation's word after a standard stream
   std::string_view because;   // between the operation and the cause
   std::string_view accessDenied, diskFull, readOnlyDisk, folderInTheWay, fileInUse, notFound,

@@ -12,7 +12,7 @@ namespace fdfcut {
 extern int pendingError;
 
 // What the failed operation was doing, so that the run can say it in words.
-enum class Operation { Unknown, Open, Create, Read, Write, Close };
+enum class Operation { Unknown, Open, Create, Read, Write, Close, Remove };
 enum class Stream { NamedFile, StandardInput, StandardOutput };
 struct FailedOperation {
   Operation operation = Operation::Unknown;

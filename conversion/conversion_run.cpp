@@ -8,6 +8,8 @@
 #include <string>
 
 #include "channels/console.h"
+#include "channels/failure_explanation.h"
+#include "channels/pending_error.h"
 #include "channels/run_end.h"
 #include "channels/system_arguments.h"
 #include "channels/system_file.h"
@@ -143,6 +145,32 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
   return survey;
 }
 
+// The lines that name the files under the names that the cut by whole
+// forms would need past the first cut's `made` pieces; empty when they
+// are free.
+std::string piecesInTheWay(const std::string& inputName, bool typed, std::uint32_t made) {
+  TextChannel input;
+  bind(input, inputName, typed ? NAME_LIMIT : NO_NAME_LIMIT);
+  openForReading(input);
+  checkIo();
+  std::uint32_t forms = countWholeForms(input);
+  close(input);
+  checkIo();
+  std::string lines;
+  for (std::uint32_t number = made + 1; number <= forms;) {
+    std::uint32_t first = number;
+    while (number <= forms && fileExists(pieceName(number))) ++number;
+    if (number > first) {
+      std::string names = pieceName(first);
+      if (number - first > 1) names += std::string(THROUGH) + pieceName(number - 1);
+      lines += std::string(WARNING) + names +
+               std::string(number - first > 1 ? ARE_IN_THE_WAY : IS_IN_THE_WAY) + "\r\n";
+    }
+    ++number;
+  }
+  return lines;
+}
+
 }  // namespace
 
 void runConversion(const std::vector<std::string>& arguments) {
@@ -192,11 +220,27 @@ void runConversion(const std::vector<std::string>& arguments) {
   char32_t key = askInOwnWindow(WHOLE_FORMS_KEY_PROMPT, 0);
   if (key == NO_WINDOW) endRun(0);
   if (key != U'F' && key != U'f') endRun(0, true);
+  // F replaces only what the first cut wrote: the names the forms need
+  // past its pieces must be free, or no piece is made at all.
+  std::string inTheWay = piecesInTheWay(inputName, typed, survey.pieces);
+  if (!inTheWay.empty()) {
+    showOnStandardError(inTheWay + std::string(MOVE_THEM_AWAY) + "\r\n");
+    endRun(0);
+  }
   CutSurvey again = cutInput(inputName, typed, true, givenName, survey.pieces + 1);
-  // This run's own pieces past the new count would pass for forms.
-  for (std::uint32_t number = again.pieces + 1; number <= survey.pieces; ++number)
-    removeFile(pieceName(number));
-  endRun(0);
+  // This run's own pieces past the new count would pass for forms; one
+  // that stays is said, and the status is its number.
+  int status = 0;
+  for (std::uint32_t number = again.pieces + 1; number <= survey.pieces; ++number) {
+    std::string name = pieceName(number);
+    if (int failed = removeFile(name); failed != 0) {
+      FailedOperation removal{
+          .operation = Operation::Remove, .stream = Stream::NamedFile, .file = name};
+      showOnStandardError(failureExplanation(failed, removal, CONSOLE_TEXTS.failure));
+      if (status == 0) status = failed;
+    }
+  }
+  endRun(status);
 }
 
 }  // namespace fdfcut

@@ -107,6 +107,13 @@ inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // beg
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";
 inline constexpr std::string_view THROUGH = " A ";
 inline constexpr std::string_view COME_FROM_BEFORE = " VIENNENT D UN DECOUPAGE PRECEDENT";
+// Where the cut by whole forms, asked for with F, would need names that
+// files the first cut did not write hold: it makes no piece.
+inline constexpr std::string_view IS_IN_THE_WAY = " GENE LE DECOUPAGE PAR FORMULAIRES ENTIERS";
+inline constexpr std::string_view ARE_IN_THE_WAY = " GENENT LE DECOUPAGE PAR FORMULAIRES ENTIERS";
+inline constexpr std::string_view MOVE_THEM_AWAY =
+    "AUCUN MORCEAU N A ETE REFAIT : DEPLACEZ CES FICHIERS, PUIS COUPEZ DE NOUVEAU";
+
 // After the break key's echo (or alone after another interruption), when
 // it landed while a piece was written: its file is removed, or, where it
 // could not be, named as not whole.
@@ -131,6 +138,7 @@ inline constexpr ConsoleTexts CONSOLE_TEXTS = {
             .read = "LU",
             .written = "ECRIT",
             .closed = "FERME",
+            .removed = "SUPPRIME",
             .feminine = "E",
             .because = " : ",
             .accessDenied = "ACCES REFUSE",

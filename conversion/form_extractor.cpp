@@ -241,4 +241,28 @@ void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
   cut.finish();
 }
 
+std::uint32_t countWholeForms(TextChannel& input) {
+  FdfSyntax syntax;
+  std::uint32_t forms = 0;
+  std::size_t want = MARKER_LOOKAHEAD;
+  for (;;) {
+    std::string_view window = peekBytes(input, want);
+    checkIo();
+    if (window.empty()) return forms;
+    want = MARKER_LOOKAHEAD;
+    std::size_t done = 0;
+    while (done < window.size()) {
+      SyntaxStep step =
+          readSyntax(syntax, window.substr(done), window.size() - done, input.physicalEnd);
+      done += step.read;
+      if (step.event == SyntaxEvent::NeedMore) {
+        want = static_cast<std::size_t>(step.at);
+        break;
+      }
+      if (step.event == SyntaxEvent::Opening) ++forms;
+    }
+    skipBytes(input, done);
+  }
+}
+
 }  // namespace fdfcut

@@ -30,4 +30,9 @@ inline constexpr std::uint64_t WRITE_AHEAD_LIMIT = 16u << 20;
 // REQUIRES: input is open for reading at its start; output is not open.
 void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey);
 
+// How many pieces cutWholeForms would make of the input, which it reads to
+// its end; any failure ends the run through checkIo.
+// REQUIRES: input is open for reading at its start.
+std::uint32_t countWholeForms(TextChannel& input);
+
 }  // namespace fdfcut

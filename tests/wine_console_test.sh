@@ -2,12 +2,13 @@
 # fdfcut.exe in a real Windows console: Wine turns a tmux pane that runs it
 # into one (GetConsoleMode succeeds there). Each row starts the program in a
 # pane of its own, types as a user does, and reads the screen back.
-#   wine_console_test.sh WINE PROGRAM ROW [LAUNCHER]
-# LAUNCHER is tests/no_window_launcher.cpp built, for the no-window row.
+#   wine_console_test.sh WINE PROGRAM ROW [LAUNCHER [HOLDER]]
+# LAUNCHER is tests/no_window_launcher.cpp built, for the no-window row;
+# HOLDER tests/hold_file.cpp, which holds a piece open as a reader may.
 # ROW is one of the names in the table at the end. Exits 77 (skipped) where
 # tmux is missing.
 set -uo pipefail
-wine=$1 program=$2 row=$3 launcher=${4:-}
+wine=$1 program=$2 row=$3 launcher=${4:-} holder=${5:-}
 command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
 # tmux shows accents, and Wine names the host's files, in UTF-8 only where
 # the locale says so, whatever the caller's is.
@@ -204,6 +205,56 @@ case $row in
         fail "the first cut's pieces changed"
     fi
     screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    ;;
+  f-key-with-files-in-the-way)
+    # A DOS join stopped by a code 26 after the first form: the first cut
+    # makes one piece, and pdf2.fdf to pdf5.fdf are another person's. F
+    # would need pdf2.fdf to pdf4.fdf: it makes nothing, and says so.
+    mkdir "$work/run/export"
+    form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (%s)\r\n%%%%EOF\r\n' "$1"; }
+    { form Dupont | head -c -2; printf '\032'; form Durand; form Martin; form Petit; } >"$work/run/export/EXPORT.TXT"
+    for n in 2 3 4 5; do printf 'autre %s' $n >"$work/run/export/pdf$n.fdf"; done
+    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
+    start "'$wine' '$program' '$dropped'"
+    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    type_keys "F"
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 30 || fail "no key line after F"
+    screen | grep -qxF "ATTENTION : pdf2.fdf A pdf4.fdf GENENT LE DECOUPAGE PAR FORMULAIRES ENTIERS" ||
+      fail "the files in the way are not named"
+    screen | grep -qF "AUCUN MORCEAU N A ETE REFAIT : DEPLACEZ CES FICHIERS, PUIS COUPEZ DE NOUVEAU" ||
+      fail "no word of what to do"
+    [ "$(screen | grep -c '^VOILA')" -eq 1 ] || fail "a second cut ran"
+    type_keys "x"
+    await "STATUS=" 10 || fail "a key did not close the window"
+    screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    cmp -s "$work/run/export/pdf1.fdf" <(form Dupont | head -c -2) || fail "pdf1.fdf is not the first cut's"
+    for n in 2 3 4 5; do
+      [ "$(cat "$work/run/export/pdf$n.fdf")" = "autre $n" ] || fail "pdf$n.fdf was touched"
+    done
+    ;;
+  f-key-says-a-piece-it-cannot-remove)
+    # Two forms that a percent sign breaks make four pieces; a reader holds
+    # pdf3.fdf, which the cut by whole forms then cannot remove.
+    [ -n "$holder" ] || fail "no holder given"
+    mkdir "$work/run/export"
+    form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
+    { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
+    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
+    start "'$wine' '$program' '$dropped'"
+    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    [ -f "$work/run/export/pdf3.fdf" ] || fail "the first cut made no pdf3.fdf"
+    held="Z:${work//\//\\}\\run\\export\\pdf3.fdf"
+    "$wine" "$holder" "$held" 20 </dev/null >/dev/null 2>&1 &
+    sleep 3
+    type_keys "F"
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 30 || fail "no key line after F"
+    screen | grep -qxF "ERREUR : pdf3.fdf NE PEUT PAS ETRE SUPPRIME : FICHIER EN COURS D UTILISATION" ||
+      fail "the piece that stays is not named"
+    type_keys "x"
+    await "STATUS=" 10 || fail "a key did not close the window"
+    screen | grep -q "^STATUS=32" || fail "the status is not the removal's error number"
+    [ ! -e "$work/run/export/pdf4.fdf" ] || fail "pdf4.fdf was not removed"
+    kill %1 2>/dev/null
     ;;
   echo-cp850 | echo-cp1252)
     # A dropped path echoed after the question, in a console whose code page
