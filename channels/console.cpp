@@ -159,7 +159,7 @@ int readTypedLine(char* buffer, std::size_t capacity, std::size_t& got) {
 void startConsole(const ConsoleTexts& given) {
   texts = &given;
   startFileServices();
-  startBreakWatch(given.breakEcho, given.lineEnd);
+  startBreakWatch(given.breakEcho, given.lineEnd, given.closeWindowPrompt);
   openSourceForReading(consoleInput, readTypedLine, TYPED_LINE_BYTES);
   createShowingEachWrite(consoleOutput);
 }

@@ -18,8 +18,16 @@ inline constexpr int BREAK_STATUS = 255;  // of a run that the break key ended
 // at the standard handles, unless the program runs in the background there;
 // other signals that end or stop the program put them back first. A key
 // that the program was started with ignored stays ignored.
-// REQUIRES: both texts live until the program ends.
-void startBreakWatch(std::string_view echo, std::string_view lineEnd);
+// Once holdWindowOnBreak has been called, in a console window of the
+// program's own (Windows), the key then shows `ownWindowPrompt` and waits
+// for a key, or a second break, so that the lines before can be read.
+// REQUIRES: the texts live until the program ends.
+void startBreakWatch(std::string_view echo, std::string_view lineEnd,
+                     std::string_view ownWindowPrompt);
+
+// From now on (the typed name has been read, which a wait for a key would
+// compete with), the break key keeps a window of the program's own open.
+void holdWindowOnBreak();
 
 // Before the program changes the terminal's settings (a line editor sets
 // its own): waits until the program is in the foreground there, as the

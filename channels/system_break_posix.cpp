@@ -227,7 +227,7 @@ bool inBackground() {
 
 }  // namespace
 
-void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
+void startBreakWatch(std::string_view echo, std::string_view lineEnd, std::string_view) {
   breakEcho = echo;
   breakLineEnd = lineEnd;
   oneTerminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 &&
@@ -273,6 +273,9 @@ void releaseBreakKey() {
   sigprocmask(SIG_UNBLOCK, &key, nullptr);  // a key that came meanwhile lands here
   held = 0;
 }
+
+// A terminal stays open after the program: nothing to hold.
+void holdWindowOnBreak() {}
 
 void holdInterruptions() {
   sigset_t interruptions;

@@ -6,6 +6,7 @@
 
 #include "channels/break_report.h"
 #include "channels/system_break.h"
+#include "channels/system_console.h"
 #include "channels/system_text_win32.h"
 
 namespace fdfcut {
@@ -15,6 +16,10 @@ namespace {
 // What the handler must reach.
 std::string_view breakEcho;
 std::string_view breakLineEnd;
+std::string_view ownWindowPrompt;
+HANDLE mainThread = nullptr;  // stopped while a window of its own waits for a key
+std::atomic<bool> breaking{false};
+std::atomic<bool> windowWaits{false};  // holdWindowOnBreak
 
 // The standard output may not take the ^C (a pipe that nobody reads): the
 // process ends a second after the key all the same.
@@ -39,9 +44,8 @@ void writeTo(DWORD which, const char* text, std::size_t length) {
 
 // The piece being written goes: its bytes are all still in the input. The
 // file was created to be shared for deletion, so it goes once the process
-// ends and its handle with it.
-void dropUnfinishedPiece() {
-  AcquireSRWLockExclusive(&pieceLock);
+// ends and its handle with it. Called with pieceLock held.
+void dropHeldPiece() {
   if (pieceOnDisk.load()) {
     wchar_t name[UNFINISHED_LINE_LIMIT];
     std::size_t length = 0;
@@ -53,7 +57,56 @@ void dropUnfinishedPiece() {
     else if (GetLastError() != ERROR_FILE_NOT_FOUND)
       writeTo(STD_ERROR_HANDLE, unfinishedLine, unfinishedLength);
   }
+}
+
+void dropUnfinishedPiece() {
+  AcquireSRWLockExclusive(&pieceLock);
+  dropHeldPiece();
   ReleaseSRWLockExclusive(&pieceLock);
+}
+
+// Whether the console showed the key itself, as Wine's does in a window
+// of the program's own: the cells before the cursor already read `echo`.
+bool consoleShowedEcho(std::string_view echo) {
+  Sleep(50);  // the console echoes as it takes the key, before the handler runs on
+  HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO about;
+  if (!GetConsoleScreenBufferInfo(screen, &about) ||
+      about.dwCursorPosition.X < static_cast<SHORT>(echo.size()))
+    return false;
+  char shown[8] = {};
+  DWORD read = 0;
+  COORD from = {static_cast<SHORT>(about.dwCursorPosition.X - echo.size()),
+                about.dwCursorPosition.Y};
+  return echo.size() <= sizeof shown &&
+         ReadConsoleOutputCharacterA(screen, shown, static_cast<DWORD>(echo.size()), from, &read) &&
+         std::string_view(shown, read) == echo;
+}
+
+DWORD WINAPI awaitKeyAndEnd(void*) {
+  holdOwnWindow(ownWindowPrompt);
+  TerminateProcess(GetCurrentProcess(), BREAK_STATUS);
+  return 0;
+}
+
+// The break key in a window of the program's own, during the cut: the cut
+// stops where it is, and its lines stay on the screen until a key, or a
+// second break, closes the window. The wait has a thread of its own, so
+// that the console can call the handler for that second break.
+void breakInOwnWindow(HANDLE keys) {
+  // Taken first, so that the main thread is never stopped while it holds it.
+  AcquireSRWLockExclusive(&pieceLock);
+  if (mainThread != nullptr) {
+    SuspendThread(mainThread);
+    CancelSynchronousIo(mainThread);  // a console read, which would take the key
+  }
+  if (isConsole(keys)) FlushConsoleInputBuffer(keys);
+  if (!consoleShowedEcho(breakEcho)) writeTo(STD_OUTPUT_HANDLE, breakEcho.data(), breakEcho.size());
+  writeTo(STD_OUTPUT_HANDLE, breakLineEnd.data(), breakLineEnd.size());
+  dropHeldPiece();
+  HANDLE waiting = CreateThread(nullptr, 0, awaitKeyAndEnd, nullptr, 0, nullptr);
+  if (waiting == nullptr) TerminateProcess(GetCurrentProcess(), BREAK_STATUS);
+  CloseHandle(waiting);
 }
 
 BOOL WINAPI onBreak(DWORD event) {
@@ -61,6 +114,13 @@ BOOL WINAPI onBreak(DWORD event) {
   bool ending =
       event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
   if (!key && !ending) return FALSE;
+  // A second break while the window waits closes it.
+  if (breaking.exchange(true)) TerminateProcess(GetCurrentProcess(), BREAK_STATUS);
+  HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
+  if (key && breakStatus.load() == BREAK_STATUS && windowWaits.load() && inOwnWindow()) {
+    breakInOwnWindow(keys);
+    return TRUE;
+  }
   HANDLE bound = CreateThread(nullptr, 0, endWithinASecond, nullptr, 0, nullptr);
   if (bound != nullptr) CloseHandle(bound);
   if (ending) {
@@ -68,7 +128,6 @@ BOOL WINAPI onBreak(DWORD event) {
     TerminateProcess(GetCurrentProcess(), CLOSED_STATUS);
     return TRUE;
   }
-  HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
   if (isConsole(keys)) FlushConsoleInputBuffer(keys);
   // The console's own line editing never shows ^C.
   for (std::string_view text : {breakEcho, breakLineEnd})
@@ -81,9 +140,12 @@ BOOL WINAPI onBreak(DWORD event) {
 
 }  // namespace
 
-void startBreakWatch(std::string_view echo, std::string_view lineEnd) {
+void startBreakWatch(std::string_view echo, std::string_view lineEnd, std::string_view prompt) {
   breakEcho = echo;
   breakLineEnd = lineEnd;
+  ownWindowPrompt = prompt;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
+                  THREAD_SUSPEND_RESUME | THREAD_TERMINATE, FALSE, 0);
   // A program started with Ctrl-C ignored never hears of it: the handler is
   // not called, so the inherited ignore is kept.
   SetConsoleCtrlHandler(onBreak, TRUE);
@@ -95,6 +157,8 @@ void resumeRunningSettings() {}
 void holdBreakKey() {}
 void releaseBreakKey() {}
 void restoreTerminalAsFound() {}
+
+void holdWindowOnBreak() { windowWaits = true; }
 
 void holdInterruptions() { AcquireSRWLockExclusive(&pieceLock); }
 void releaseInterruptions() { ReleaseSRWLockExclusive(&pieceLock); }

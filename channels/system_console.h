@@ -26,4 +26,8 @@ int clearTerminalScreen();
 inline constexpr char32_t NO_WINDOW = 0xFFFFFFFF;
 char32_t holdOwnWindow(std::string_view prompt);
 
+// Whether the program runs in a console window of its own, as holdOwnWindow
+// would wait in it.
+bool inOwnWindow();
+
 }  // namespace fdfcut

@@ -20,5 +20,6 @@ int clearTerminalScreen() {
 
 // A terminal outlives the program.
 char32_t holdOwnWindow(std::string_view) { return NO_WINDOW; }
+bool inOwnWindow() { return false; }
 
 }  // namespace fdfcut

@@ -46,12 +46,16 @@ int clearTerminalScreen() {
   return 0;
 }
 
-char32_t holdOwnWindow(std::string_view prompt) {
+bool inOwnWindow() {
   // Only this process on its console: nobody started it from a shell. And a
   // window to show it in: a console made with no window (a program that
   // starts this one hidden) has nobody to press a key.
   DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return NO_WINDOW;
+  return GetConsoleProcessList(processes, 2) == 1 && GetConsoleWindow() != nullptr;
+}
+
+char32_t holdOwnWindow(std::string_view prompt) {
+  if (!inOwnWindow()) return NO_WINDOW;
   HANDLE screen =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);

@@ -12,6 +12,7 @@
 #include "channels/pending_error.h"
 #include "channels/run_end.h"
 #include "channels/system_arguments.h"
+#include "channels/system_break.h"
 #include "channels/system_file.h"
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
@@ -204,6 +205,7 @@ void runConversion(const std::vector<std::string>& arguments) {
   }
   writeLine(consoleOutput, OUTPUT_NAMES_LINE);
   checkIo();
+  holdWindowOnBreak();
   if (elsewhere) {
     writeLine(consoleOutput, NOT_FOUND_MESSAGE);
     checkIo();

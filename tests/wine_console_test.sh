@@ -34,16 +34,29 @@ type_line() {
   type_keys "$1"
   tmux -S "$socket" send-keys -t "$session" Enter
 }
-# The break key, then its end within 2 s: status 255 and one ^C.
+# The break key, then within 2 s its end (status 255 and one ^C) or, once
+# the name is read, in the program's own window, its stop with the key line
+# after it: the window waits, and a key closes it with status 255.
 break_and_expect_end() {
+  local waits=${1:-}
   local before=$(date +%s.%N)
   tmux -S "$socket" send-keys -t "$session" C-c
   # Generous: the 2 s that the run may take are checked below, this is only
   # how long to look before giving up.
-  await "STATUS=" 15 || fail "no end after the break key"
+  if [ -n "$waits" ]; then
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 15 || fail "no key line after the break key"
+  else
+    await "STATUS=" 15 || fail "no end after the break key"
+  fi
   local after=$(date +%s.%N)
   awk -v a="$before" -v b="$after" 'BEGIN { exit !(b - a < 2.0) }' ||
-    fail "the run took $(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }') s to end"
+    fail "the run took $(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }') s to stop"
+  if [ -n "$waits" ]; then
+    sleep 0.5
+    screen | grep -q "^STATUS=" && fail "the window did not wait for a key"
+    type_keys "x"
+    await "STATUS=" 10 || fail "a key did not close the window"
+  fi
   screen | grep -q "^STATUS=255" || fail "the status is not 255"
   local echoes=$(screen | grep -o '\^C' | wc -l)
   [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
@@ -66,7 +79,7 @@ case $row in
     type_line "FORMS.TXT"
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
     sleep 1
-    break_and_expect_end
+    break_and_expect_end waits
     pieces=$(ls "$work/run" | grep -c '^pdf')
     [ "$pieces" -gt 0 ] && [ "$pieces" -lt 40001 ] || fail "$pieces pieces: the cut did not stop"
     # A piece that the key cut short is removed and named: the one after the
@@ -85,7 +98,7 @@ case $row in
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the name was not taken"
     sleep 1
     screen | grep -qF "FICHIER NON TROUVE" && { echo "skipped: COM1 does not open here"; exit 77; }
-    break_and_expect_end
+    break_and_expect_end waits
     ;;
   name-cp850 | name-cp1252 | name-cp65001 | name-with-space | tab-completion | \
     piped-name-cp850 | piped-name-utf8 | piped-name-utf8-bom | piped-name-utf16 | \
@@ -205,6 +218,20 @@ case $row in
         fail "the first cut's pieces changed"
     fi
     screen | grep -q "^STATUS=0" || fail "the status is not 0"
+    ;;
+  second-break-in-own-window)
+    # A second break closes the window that the first one keeps open.
+    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }' \
+      >"$work/run/FORMS.TXT"
+    start_program
+    type_line "FORMS.TXT"
+    await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
+    sleep 1
+    tmux -S "$socket" send-keys -t "$session" C-c
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 15 || fail "no key line after the break key"
+    tmux -S "$socket" send-keys -t "$session" C-c
+    await "STATUS=" 10 || fail "the second break did not close the window"
+    screen | grep -q "^STATUS=255" || fail "the status is not 255"
     ;;
   f-key-with-files-in-the-way)
     # A DOS join stopped by a code 26 after the first form: the first cut
