@@ -319,6 +319,21 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
     return true;
   };
 
+  // A byte of a string's text: its line ends, and the leading bytes after
+  // them, tell whether a header there stands at a line's start. False where
+  // the reading stops at `step`.
+  auto textByte = [&](unsigned char byte, SyntaxStep& step) {
+    if (byte == '\r' || byte == '\n') {
+      syntax.lineStart = true;
+    } else if (byte == '%') {
+      if (!atLeadingPercent(step)) return false;
+    } else if (!isLeading(byte)) {
+      syntax.lineStart = false;
+    }
+    ++i;
+    return true;
+  };
+
   while (i < limit) {
     if (syntax.probing && !inStringOrStream(syntax.place)) break;
     if (syntax.place == SyntaxPlace::Lines) {
@@ -475,16 +490,8 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
           syntax.lineStart = false;
           ++i;
           if (--syntax.depth == 0) syntax.place = SyntaxPlace::Code;
-        } else if (byte == '\r' || byte == '\n') {
-          syntax.lineStart = true;
-          ++i;
-        } else if (byte == '%') {
-          SyntaxStep step;
-          if (!atLeadingPercent(step)) return step;
-          ++i;
-        } else {
-          if (!isLeading(byte)) syntax.lineStart = false;
-          ++i;
+        } else if (SyntaxStep step; !textByte(byte, step)) {
+          return step;
         }
         break;
       }
@@ -497,16 +504,8 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
         if (byte == '>') {
           syntax.place = SyntaxPlace::Code;
           ++i;
-        } else if (byte == '\r' || byte == '\n') {
-          syntax.lineStart = true;
-          ++i;
-        } else if (byte == '%') {
-          SyntaxStep step;
-          if (!atLeadingPercent(step)) return step;
-          ++i;
-        } else {
-          if (!isLeading(byte)) syntax.lineStart = false;
-          ++i;
+        } else if (SyntaxStep step; !textByte(byte, step)) {
+          return step;
         }
         break;
       }

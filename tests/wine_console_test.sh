@@ -25,6 +25,10 @@ start() {
 forms() {
   awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF", i }'
 }
+# Enough small forms that the cut takes seconds under Wine.
+many_forms() {
+  awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }'
+}
 # The program in a console of its own, once it asks its question.
 start_program() {
   start "'$wine' '$program'"
@@ -72,9 +76,7 @@ case $row in
     break_and_expect_end
     ;;
   break-during-long-cut)
-    # Enough small forms that the cut takes seconds under Wine.
-    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }' \
-      >"$work/run/FORMS.TXT"
+    many_forms >"$work/run/FORMS.TXT"
     start_program
     type_line "FORMS.TXT"
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
@@ -221,8 +223,7 @@ case $row in
     ;;
   second-break-in-own-window)
     # A second break closes the window that the first one keeps open.
-    awk 'BEGIN { for (i = 0; i < 40000; i++) printf "%%FDF-1.2\r\n%%\342\343\317\323\r\nform %d\r\n%%%%EOF\r\n", i }' \
-      >"$work/run/FORMS.TXT"
+    many_forms >"$work/run/FORMS.TXT"
     start_program
     type_line "FORMS.TXT"
     await "NOM DE FICHIER(S) EN SORTIE" 10 || fail "the cut did not start"
