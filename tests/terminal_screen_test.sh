@@ -34,10 +34,13 @@ await_prompt() {
   await "$question" 10 || fail "no question"
   sleep 0.3
 }
-# The whole screen must be the lines given, then empty lines only.
+# The whole screen must be the lines given, then empty lines only, as a
+# person reads them: blanks at a line's end aside, which some versions of
+# tmux pad every captured line with.
 expect_screen() {
-  local expected=$1 actual
-  actual=$(screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  local expected actual
+  expected=$(printf '%s\n' "$1" | sed -e 's/ *$//')
+  actual=$(screen | sed -e 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
   [ "$actual" = "$expected" ] || {
     diff <(echo "$expected") <(echo "$actual") | cat -A
     fail "the screen is not the one expected"
