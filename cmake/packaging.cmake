@@ -24,6 +24,19 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   include(GNUInstallDirs)
+  # Folders readable by all, whatever the umask of whoever installs or
+  # packages: made first, then set to 0755, since a folder made on the way
+  # keeps what the umask leaves of its mode (files get 0644 and programs
+  # 0755 from install() itself).
+  set(folders . ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATAROOTDIR}
+      ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/fdfcut
+      ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_MANDIR}/man1)
+  install(CODE "foreach(folder IN ITEMS ${folders})
+                  set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+                  file(MAKE_DIRECTORY \"\${path}\")
+                  file(CHMOD \"\${path}\" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+                endforeach()")
   install(TARGETS fdfcut RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Compressed, as Debian's policy asks, when they are installed or packaged:
   # the build itself needs no gzip.
