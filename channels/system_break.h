@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace fdfcut {
+#include "channels/break_report.h"
 
-inline constexpr int BREAK_STATUS = 255;  // of a run that the break key ended
+namespace fdfcut {
 
 // From now on the break key ends the run: the keys waiting are dropped, the
 // terminal is put back as found, `echo` (unless the terminal has just shown
@@ -44,25 +44,10 @@ void resumeRunningSettings();
 void holdBreakKey();
 void releaseBreakKey();
 
-// The run is over: from now on the break key ends it with `status`, the
-// one it has, and not 255 (at the line that keeps a window open).
-void keepStatusOnBreak(int status);
-
 // While a piece is being written, an interruption that the program sees
-// (the break key; SIGTERM, SIGHUP and SIGQUIT on POSIX hosts; the console
-// closed, a logoff or a shutdown on Windows) removes its file, whose bytes
-// are all still in the input, and writes `removed` to the standard error
-// after its own echo; where the file cannot be removed, `unfinished`. The
-// pieces finished before stay.
-// notePieceUnderWay comes before the file is created; notePieceOnDisk(true)
-// once it stands under its name, false once it is whole. Between
+// removes it (see break_report.h, which says which piece): between
 // holdInterruptions and releaseInterruptions an interruption waits, so
-// that it finds the file either not made or known.
-// REQUIRES: each text has at most UNFINISHED_LINE_LIMIT - 1 bytes.
-inline constexpr std::size_t UNFINISHED_LINE_LIMIT = 256;
-void notePieceUnderWay(std::string_view name, std::string_view removed,
-                       std::string_view unfinished);
-void notePieceOnDisk(bool onDisk);
+// that it finds the piece's file either not made or known.
 void holdInterruptions();
 void releaseInterruptions();
 

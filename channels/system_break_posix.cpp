@@ -1,5 +1,6 @@
 // The break key and the terminal on POSIX hosts. SIGINT ends the run in
-// its handler, as small Unix tools do; SIGTERM, SIGHUP and SIGQUIT remove
+// its handler, as small Unix tools do, with the calls that POSIX lists as
+// async-signal-safe and isatty (see onBreak); SIGTERM, SIGHUP and SIGQUIT remove
 // the piece being written, put the terminal back and end the program as
 // they would have; SIGTSTP gives the terminal back to the shell while the
 // program is stopped.
@@ -47,6 +48,14 @@ bool ownedNow(int descriptor) {
   return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
+// ECHOCTL, which shows control keys as ^C, is not POSIX: Linux and the
+// BSDs have it; elsewhere the terminal has no such echo to hide.
+#ifdef ECHOCTL
+constexpr tcflag_t CONTROL_KEY_ECHO = ECHOCTL;
+#else
+constexpr tcflag_t CONTROL_KEY_ECHO = 0;
+#endif
+
 // The program shows ^C itself, so the terminal must not echo it as well:
 // with standard input a pipe the terminal's echo cannot be asked for, and
 // after kill -INT there is none. So while the program runs, a terminal
@@ -55,7 +64,7 @@ bool ownedNow(int descriptor) {
 void hideControlKeyEcho(const Terminal& terminal) {
   if (!watching || !terminal.saved || terminal.descriptor != STDOUT_FILENO) return;
   termios running = terminal.found;
-  running.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  running.c_lflag &= ~CONTROL_KEY_ECHO;
   tcsetattr(terminal.descriptor, TCSANOW, &running);
 }
 
@@ -92,18 +101,28 @@ void dropUnfinishedPiece() {
 // the program makes another call, so these are the settings the key met.
 bool showsControlKeys(int descriptor) {
   termios now;
-  return tcgetattr(descriptor, &now) == 0 && (now.c_lflag & ECHO) && (now.c_lflag & ECHOCTL);
+  return CONTROL_KEY_ECHO != 0 && tcgetattr(descriptor, &now) == 0 && (now.c_lflag & ECHO) &&
+         (now.c_lflag & CONTROL_KEY_ECHO);
 }
 
 // The echo goes where the key was typed: a key from the terminal to the
 // terminal, even when the standard output is a file; a signal sent by a
 // program (kill -INT) to the standard output, as the program's own text.
+// isatty is not on POSIX's list of async-signal-safe calls, but glibc and
+// musl make it one tcgetattr, an ioctl, which is safe here: the hosts this
+// is built for. SI_KERNEL, the code of a signal that the kernel sent (the
+// terminal's key), is Linux's; elsewhere any signal that no process sent
+// with kill counts as typed.
 void onBreak(int, siginfo_t* info, void*) {
   struct sigaction bound = {};
   bound.sa_handler = endAtOnce;
   sigaction(SIGALRM, &bound, nullptr);
   alarm(1);
+#ifdef SI_KERNEL
   bool typed = info != nullptr && info->si_code == SI_KERNEL;
+#else
+  bool typed = info != nullptr && info->si_code != SI_USER && info->si_code != SI_QUEUE;
+#endif
   int shown = STDOUT_FILENO;
   int opened = -1;
   if (typed && isatty(STDOUT_FILENO) == 0) {

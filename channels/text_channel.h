@@ -131,10 +131,13 @@ void writeChar(TextChannel& channel, char character);
 void writeLine(TextChannel& channel, std::string_view text = {});
 
 // The bytes from the read position on, consuming none: at least `least`
-// of them (at most the buffer's size), unless the input ends first (then all that is left, empty at
-// the physical end, and physicalEnd is set). The bytes not yet consumed move to the buffer's start
-// before more are read. END_OF_TEXT is a byte like any other here. Empty while pendingError is set;
-// 104 if the channel is not Input. REQUIRES: least is at most CHANNEL_BUFFER_SIZE.
+// of them, unless the input ends first (then all that is left, empty at
+// the physical end, and physicalEnd is set). The bytes not yet consumed
+// move to the buffer's start before more are read. END_OF_TEXT is a byte
+// like any other here. Empty while pendingError is set; 104 if the
+// channel is not Input.
+// REQUIRES: least is at most the channel's capacity (CHANNEL_BUFFER_SIZE
+// for a file's; a console's is smaller).
 std::string_view peekBytes(TextChannel& input, std::size_t least);
 
 // Steps past `count` of the bytes that peekBytes showed.
