@@ -41,10 +41,11 @@ else()
   # Compressed, as Debian's policy asks, when they are installed or packaged:
   # the build itself needs no gzip.
   foreach(compressed fdfcut.1 CHANGELOG)
+    # Quoted: the folders may hold spaces.
     install(CODE "execute_process(COMMAND \${CMAKE_COMMAND}
-                    -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${compressed}
-                    -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${compressed}.gz
-                    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/compress.cmake
+                    \"-DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${compressed}\"
+                    \"-DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${compressed}.gz\"
+                    -P \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/compress.cmake\"
                     RESULT_VARIABLE status)
                   if(NOT status EQUAL 0)
                     message(FATAL_ERROR \"${compressed} could not be compressed\")

@@ -41,6 +41,24 @@ int awaitStatus(pid_t child, Clock::time_point deadline) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The loader splits LD_PRELOAD at spaces and colons: where the build's
+// folder has any, the shim is reached through a link in a folder of the
+// tests' own, removed when they end.
+const char* preloadable(const char* shim) {
+  if (std::strpbrk(shim, " :") == nullptr) return shim;
+  static std::string link;
+  static std::string folder = "/tmp/fdfcut-shim-XXXXXX";
+  if (link.empty() && mkdtemp(folder.data()) != nullptr) {
+    link = folder + "/fault_shim.so";
+    if (symlink(shim, link.c_str()) != 0) link.clear();
+    std::atexit([] {
+      unlink(link.c_str());
+      rmdir(folder.c_str());
+    });
+  }
+  return link.empty() ? shim : link.c_str();
+}
+
 }  // namespace
 
 bool makeFifo(const std::string& name) { return mkfifo(name.c_str(), 0600) == 0; }
@@ -91,7 +109,7 @@ const HostFacts HOST = {
     .nonBlockingPipes = true,
     .codePages = false,
     .utf16Names = false,
-    .faultShim = FDFCUT_FAULT_SHIM,
+    .faultShim = preloadable(FDFCUT_FAULT_SHIM),
     .helpSwitch = nullptr,
     .fileSizeLimits = true,
     .symlinks = true,
