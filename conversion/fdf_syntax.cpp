@@ -282,6 +282,12 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
     syntax.offset = base + i;
     return SyntaxStep{.read = i, .event = event, .at = at};
   };
+  // A form begins at window[i], its %FDF- read whole.
+  auto opening = [&] {
+    beginForm(syntax);
+    i += OPENING.size();
+    return stop(SyntaxEvent::Opening, base + i - OPENING.size());
+  };
   // A %FDF- at a line's start inside a string or stream: the string holds
   // it if it closes within the horizon; else the syntax cannot be followed
   // and the header begins a form. Yields whether it was taken as a byte
@@ -302,9 +308,7 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
       step = stop(SyntaxEvent::NeedMore, SYNTAX_HORIZON);
       return false;
     }
-    beginForm(syntax);
-    i += OPENING.size();
-    step = stop(SyntaxEvent::Opening, base + i - OPENING.size());
+    step = opening();
     return false;
   };
   // A percent sign at a line's start in a string or stream; yields whether
@@ -351,9 +355,7 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
         return stop(SyntaxEvent::Closing, base + i - CLOSING.size());
       }
       if (rest.starts_with(OPENING) && syntax.lineTail) {
-        beginForm(syntax);
-        i += OPENING.size();
-        return stop(SyntaxEvent::Opening, base + i - OPENING.size());
+        return opening();
       }
       syntax.lineTail = false;
       ++i;
@@ -388,9 +390,7 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
       i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
       if (i + OPENING.size() > size && !last) return stop(SyntaxEvent::NeedMore, OPENING.size());
       if (window.substr(i).starts_with(OPENING)) {
-        beginForm(syntax);
-        i += OPENING.size();
-        return stop(SyntaxEvent::Opening, base + i - OPENING.size());
+        return opening();
       }
       ++i;
       continue;
@@ -438,9 +438,7 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
             return stop(SyntaxEvent::NeedMore, OPENING.size());
           std::string_view rest = window.substr(i);
           if (rest.starts_with(OPENING)) {
-            beginForm(syntax);
-            i += OPENING.size();
-            return stop(SyntaxEvent::Opening, base + i - OPENING.size());
+            return opening();
           }
           // The marker is taken as a word of its own, not as a comment that
           // runs to the line end: forms joined without one still part.

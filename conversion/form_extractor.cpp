@@ -207,6 +207,30 @@ struct FormCut {
 
 }  // namespace
 
+namespace {
+
+// Reads the syntax of the window, handing each event to `onEvent`, which
+// yields false to stop there; yields how many bytes were read, and sets
+// `want` to what the next window must hold.
+template <typename OnEvent>
+std::size_t readEvents(FdfSyntax& syntax, std::string_view window, bool last, std::size_t& want,
+                       OnEvent onEvent) {
+  want = MARKER_LOOKAHEAD;
+  std::size_t done = 0;
+  while (done < window.size()) {
+    SyntaxStep step = readSyntax(syntax, window.substr(done), window.size() - done, last);
+    done += step.read;
+    if (step.event == SyntaxEvent::NeedMore) {
+      want = static_cast<std::size_t>(step.at);
+      break;
+    }
+    if (step.event != SyntaxEvent::None && !onEvent(step)) break;
+  }
+  return done;
+}
+
+}  // namespace
+
 void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
   survey.byWholeForms = true;
   FormCut cut{.input = input, .output = output, .survey = survey};
@@ -216,25 +240,16 @@ void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
     std::string_view window = peekBytes(input, want);
     cut.checkWriteAhead(cut.settledEnd());
     if (window.empty()) break;
-    want = MARKER_LOOKAHEAD;
     if (cut.lineEndPending) cut.takeLineEnd(window, cut.base);
-    std::size_t done = 0;
-    while (done < window.size()) {
-      SyntaxStep step =
-          readSyntax(cut.syntax, window.substr(done), window.size() - done, input.physicalEnd);
-      done += step.read;
-      if (step.event == SyntaxEvent::NeedMore) {
-        want = static_cast<std::size_t>(step.at);
-        break;
-      }
-      if (step.event == SyntaxEvent::Opening) {
-        ++survey.formsSeen;
-        cut.beginningAt(window, step.at);
-      } else if (step.event == SyntaxEvent::Closing &&
-                 !cut.closingAt(window, step.at, input.physicalEnd)) {
-        break;
-      }
-    }
+    std::size_t done =
+        readEvents(cut.syntax, window, input.physicalEnd, want, [&](const SyntaxStep& step) {
+          if (step.event == SyntaxEvent::Opening) {
+            ++survey.formsSeen;
+            cut.beginningAt(window, step.at);
+            return true;
+          }
+          return cut.closingAt(window, step.at, input.physicalEnd);
+        });
     cut.leave(window, done);
     skipBytes(input, done);
   }
@@ -249,19 +264,11 @@ std::uint32_t countWholeForms(TextChannel& input) {
     std::string_view window = peekBytes(input, want);
     checkIo();
     if (window.empty()) return forms;
-    want = MARKER_LOOKAHEAD;
-    std::size_t done = 0;
-    while (done < window.size()) {
-      SyntaxStep step =
-          readSyntax(syntax, window.substr(done), window.size() - done, input.physicalEnd);
-      done += step.read;
-      if (step.event == SyntaxEvent::NeedMore) {
-        want = static_cast<std::size_t>(step.at);
-        break;
-      }
-      if (step.event == SyntaxEvent::Opening) ++forms;
-    }
-    skipBytes(input, done);
+    skipBytes(input,
+              readEvents(syntax, window, input.physicalEnd, want, [&](const SyntaxStep& step) {
+                forms += step.event == SyntaxEvent::Opening ? 1 : 0;
+                return true;
+              }));
   }
 }
 
