@@ -36,25 +36,15 @@ void keepTypedByte(std::string& line, char byte) {
   if (fits) line += byte;
 }
 
-// Takes the typed bytes in `held` into the line, but for the escape
-// sequences of keys, which a terminal's own line mode keeps as they came:
-// none of them is part of a name. Leaves a sequence not yet whole in `held`.
-void takeTypedBytes(std::string& line, std::string& held) {
-  while (!held.empty()) {
-    if (held[0] == ESCAPE) {
-      KeySequence key = readKeySequence(held);
-      if (key.action == KeyAction::Incomplete) return;
-      if (key.action != KeyAction::NotASequence) {
-        held.erase(0, key.length);
-        continue;
-      }
-    }
-    // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
-    auto byte = static_cast<unsigned char>(held[0]);
-    bool control = byte < 0x20 || byte == 0x7F;
-    if (!control) keepTypedByte(line, held[0]);
-    held.erase(0, 1);
-  }
+// Takes a typed byte into the line, but for the escape sequences of keys,
+// which a terminal's own line mode keeps as they came, and the Alt keys:
+// none of them is part of a name, and there is no editing to do them.
+void takeTypedByte(std::string& line, KeyReader& keys, char byte) {
+  if (readKeyByte(keys, byte) != KeyAction::Character) return;
+  // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
+  auto value = static_cast<unsigned char>(byte);
+  bool control = value < 0x20 || value == 0x7F;
+  if (!control) keepTypedByte(line, byte);
 }
 
 // A name line in UTF-16LE, as PowerShell 5 writes one, after its first two
@@ -102,7 +92,7 @@ int readPlainLine(std::string& line) {
   // byte-order mark that editors put first.
   bool keys = standardInputIsTerminal();
   FileHandle input = standardInputHandle();
-  std::string held;
+  KeyReader keyReader;
   char first = 0;
   for (std::size_t count = 0;; ++count) {
     char byte;
@@ -115,8 +105,7 @@ int readPlainLine(std::string& line) {
       break;
     }
     if (keys) {
-      held += byte;
-      takeTypedBytes(line, held);
+      takeTypedByte(line, keyReader, byte);
       continue;
     }
     if (count == 0) first = byte;

@@ -3,72 +3,109 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace fdfcut;
 
 namespace {
 
-TEST(KeySequenceTest, EveryKeyOfTheCommonTerminalsIsReadWhole) {
+// What a run of typed bytes comes to: the bytes typed as characters, and
+// the keys that do a job.
+struct Keys {
+  std::string typed;
+  std::vector<KeyAction> actions;
+  bool operator==(const Keys&) const = default;
+};
+
+void readInto(KeyReader& reader, std::string_view bytes, Keys& keys) {
+  for (char byte : bytes) {
+    KeyAction action = readKeyByte(reader, byte);
+    if (action == KeyAction::Character)
+      keys.typed += byte;
+    else if (action != KeyAction::Incomplete && action != KeyAction::Nothing)
+      keys.actions.push_back(action);
+  }
+}
+
+TEST(KeySequenceTest, EverySequenceIsReadWholeHoweverTheReadsSplitIt) {
+  using enum KeyAction;
   struct KeyCase {
     const char* key;
-    std::string bytes;  // the sequence, then what follows it
-    KeyAction action;
-    std::size_t length = 0;
+    std::string bytes;  // typed between "A" and "B"
+    Keys keys;          // of "A", the bytes, then "B"
   };
   const KeyCase cases[] = {
-      {.key = "Left (xterm)", .bytes = "\x1B[Dx", .action = KeyAction::Left, .length = 3},
-      {.key = "Right (application mode)",
-       .bytes = "\x1BOCx",
-       .action = KeyAction::Right,
-       .length = 3},
-      {.key = "Up", .bytes = "\x1B[A", .action = KeyAction::Nothing, .length = 3},
-      {.key = "Down (application mode)",
-       .bytes = "\x1BOB",
-       .action = KeyAction::Nothing,
-       .length = 3},
-      {.key = "Home (xterm)", .bytes = "\x1B[H", .action = KeyAction::Home, .length = 3},
-      {.key = "Home (VT220, tmux)", .bytes = "\x1B[1~", .action = KeyAction::Home, .length = 4},
-      {.key = "Home (rxvt)", .bytes = "\x1B[7~", .action = KeyAction::Home, .length = 4},
-      {.key = "End (application mode)", .bytes = "\x1BOF", .action = KeyAction::End, .length = 3},
-      {.key = "End (VT220, tmux)", .bytes = "\x1B[4~", .action = KeyAction::End, .length = 4},
-      {.key = "Delete", .bytes = "\x1B[3~", .action = KeyAction::Delete, .length = 4},
-      {.key = "Insert", .bytes = "\x1B[2~x", .action = KeyAction::Nothing, .length = 4},
-      {.key = "PgUp", .bytes = "\x1B[5~", .action = KeyAction::Nothing, .length = 4},
-      {.key = "F5 (xterm)", .bytes = "\x1B[15~", .action = KeyAction::Nothing, .length = 5},
-      {.key = "F12 (xterm)", .bytes = "\x1B[24~", .action = KeyAction::Nothing, .length = 5},
-      {.key = "F1 (xterm)", .bytes = "\x1BOP", .action = KeyAction::Nothing, .length = 3},
-      {.key = "F1 (Linux console)", .bytes = "\x1B[[Ax", .action = KeyAction::Nothing, .length = 4},
-      {.key = "Ctrl-Left", .bytes = "\x1B[1;5D", .action = KeyAction::WordLeft, .length = 6},
-      {.key = "Alt-Right", .bytes = "\x1B[1;3C", .action = KeyAction::WordRight, .length = 6},
-      {.key = "Shift-Right", .bytes = "\x1B[1;2C", .action = KeyAction::Right, .length = 6},
-      {.key = "Ctrl-Left (rxvt)", .bytes = "\x1BO5D", .action = KeyAction::WordLeft, .length = 4},
-      {.key = "Ctrl-Delete", .bytes = "\x1B[3;5~", .action = KeyAction::Delete, .length = 6},
-      {.key = "a private sequence",
-       .bytes = "\x1B[?1;2c",
-       .action = KeyAction::Nothing,
-       .length = 7},
-      {.key = "Alt-b",
-       .bytes = "\x1B"
-                "b",
-       .action = KeyAction::NotASequence,
-       .length = 1},
-      {.key = "Escape twice", .bytes = "\x1B\x1B", .action = KeyAction::NotASequence, .length = 1},
-      {.key = "the escape key alone, so far", .bytes = "\x1B", .action = KeyAction::Incomplete},
-      {.key = "a sequence cut short", .bytes = "\x1B[1;5", .action = KeyAction::Incomplete},
-      {.key = "a sequence broken by a character",
-       .bytes = "\x1B[1\xC3\xA9",
-       .action = KeyAction::Nothing,
-       .length = 3},
-      {.key = "a runaway sequence",
-       .bytes = "\x1B[" + std::string(40, '1') + "~",
-       .action = KeyAction::Nothing,
-       .length = 16},
+      {"Left and Right (xterm)", "\x1B[D\x1B[C", {"AB", {Left, Right}}},
+      {"Up, Down, F1 (application mode)", "\x1BOA\x1BOB\x1BOP", {"AB", {}}},
+      {"Home and End (xterm, VT220, rxvt)",
+       "\x1B[H\x1B[1~\x1B[7~\x1B[F\x1B[4~\x1BOF",
+       {"AB", {Home, Home, Home, End, End, End}}},
+      {"Delete, Ctrl-Delete", "\x1B[3~\x1B[3;5~", {"AB", {Delete, Delete}}},
+      {"Insert, PgUp, F5, F12", "\x1B[2~\x1B[5~\x1B[15~\x1B[24~", {"AB", {}}},
+      {"F1 and F5 (the Linux console)", "\x1B[[A\x1B[[E", {"AB", {}}},
+      {"Ctrl-Left, Alt-Right, Shift-Right",
+       "\x1B[1;5D\x1B[1;3C\x1B[1;2C",
+       {"AB", {WordLeft, WordRight, Right}}},
+      {"Ctrl-Left (rxvt)", "\x1BO5D", {"AB", {WordLeft}}},
+      {"a private reply", "\x1B[?1;2c", {"AB", {}}},
+      {"a CSI of 20 parameters: Home, as its first says",
+       "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~",
+       {"AB", {Home}}},
+      {"a CSI of 100 000 digits", "\x1B[" + std::string(100000, '7') + "~", {"AB", {}}},
+      {"X10 mouse press and release", "\x1B[M !!\x1B[M#!!", {"AB", {}}},
+      {"X10 mouse report past column 95", "\x1B[M \xC8\xA1", {"AB", {}}},
+      {"SGR and urxvt mouse reports", "\x1B[<0;10;5M\x1B[<0;10;5m\x1B[32;10;5M", {"AB", {}}},
+      {"OSC ended by BEL", "\x1B]11;rgb:0000/0000/0000\x07", {"AB", {}}},
+      {"OSC ended by ST", "\x1B]11;rgb:ffff/ffff/ffff\x1B\\", {"AB", {}}},
+      {"DCS, APC, PM, SOS", "\x1BP1$r0m\x1B\\\x1B_app\x1B\\\x1B^pm\x1B\\\x1BXsos\x07", {"AB", {}}},
+      {"Alt-x, Alt-X, Alt-space", "\x1Bx\x1BX\x1B ", {"AB", {}}},
+      {"Alt-b and Alt-f move by words",
+       "\x1B"
+       "b\x1B"
+       "f",
+       {"AB", {WordLeft, WordRight}}},
+      {"Alt-Backspace (DEL and ^H)",
+       "\x1B\x7F\x1B\x08",
+       {"AB", {DeleteWordBefore, DeleteWordBefore}}},
+      {"Alt and an accented letter", "\x1B\xC3\xA9", {"AB", {}}},
+      {"Escape twice, then Alt-x", "\x1B\x1Bx", {"AB", {}}},
+      {"Escape, then Enter: the Enter", "\x1B\r", {"A\rB", {}}},
+      {"a sequence broken by Enter", "\x1B[1;5\r", {"A\rB", {}}},
+      {"a string sequence broken by Enter", "\x1B]11;?\r", {"A\rB", {}}},
+      {"a sequence broken by a character",
+       "\x1B[1\xC3\xA9",
+       {"A\xC3\xA9"
+        "B",
+        {}}},
+      {"a sequence cancelled by CAN", "\x1B[1;5\x18", {"AB", {}}},
+      {"a string ended by ESC and a key", "\x1B]0;t\x1B[D", {"AB", {Left}}},
   };
   for (const KeyCase& row : cases) {
     SCOPED_TRACE(row.key);
-    KeySequence sequence = readKeySequence(row.bytes);
-    EXPECT_EQ(sequence.action, row.action);
-    EXPECT_EQ(sequence.length, row.length);
+    std::string bytes = "A" + row.bytes + "B";
+    // Short rows are split at every point; long ones at a few.
+    std::size_t step = bytes.size() < 200 ? 1 : bytes.size() / 7;
+    for (std::size_t split = 0; split <= bytes.size(); split += step) {
+      KeyReader reader;
+      Keys keys;
+      readInto(reader, std::string_view(bytes).substr(0, split), keys);
+      readInto(reader, std::string_view(bytes).substr(split), keys);
+      EXPECT_EQ(keys.typed, row.keys.typed) << "split at " << split;
+      EXPECT_EQ(keys.actions, row.keys.actions) << "split at " << split;
+    }
+  }
+}
+
+TEST(KeySequenceTest, TheEndOfInputDropsASequenceUnderWay) {
+  for (std::string_view begun : {"\x1B", "\x1B[1;", "\x1B]11;", "\x1B[M!", "\x1B\xC3"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(begun)));
+    KeyReader reader;
+    Keys keys;
+    readInto(reader, begun, keys);
+    endKeySequence(reader);
+    readInto(reader, "x", keys);
+    EXPECT_EQ(keys, (Keys{"x", {}}));
   }
 }
 

@@ -29,12 +29,15 @@ namespace {
 // The editor's state for one line, reached from its callbacks.
 struct Editing {
   int error = 0;
-  std::string pending;  // bytes read and not yet given to the editor
+  KeyReader keys;       // the escape sequence under way
+  std::string pending;  // bytes of a character read and not yet given to the editor
   std::wstring ready;   // keys to give the editor as they are
 };
 
 // What each key that does a job within the line is given to the editor
 // as, whatever the terminal sent for it; bound to its job in the editor.
+// No ESC from the terminal reaches the editor but in one of these: its
+// Meta keys and its command line (M-x) stay out of reach.
 struct KeyBinding {
   KeyAction action;
   const wchar_t* keys;
@@ -48,6 +51,7 @@ constexpr KeyBinding KEY_BINDINGS[] = {
     {KeyAction::Home, L"\x1B[H", L"ed-move-to-beg"},
     {KeyAction::End, L"\x1B[F", L"ed-move-to-end"},
     {KeyAction::Delete, L"\x1B[3~", L"ed-delete-next-char"},
+    {KeyAction::DeleteWordBefore, L"\x1B\x7F", L"ed-delete-prev-word"},
 };
 
 Editing& editingOf(EditLine* editor) {
@@ -70,15 +74,7 @@ int readKey(EditLine* editor, wchar_t* key) {
       editing.ready.erase(0, 1);
       return 1;
     }
-    KeySequence sequence = {KeyAction::NotASequence, 1};
-    if (!pending.empty() && pending[0] == ESCAPE) sequence = readKeySequence(pending);
-    if (sequence.action != KeyAction::NotASequence && sequence.action != KeyAction::Incomplete) {
-      pending.erase(0, sequence.length);
-      for (const KeyBinding& binding : KEY_BINDINGS)
-        if (binding.action == sequence.action) editing.ready = binding.keys;
-      continue;
-    }
-    if (!pending.empty() && sequence.action != KeyAction::Incomplete) {
+    if (!pending.empty()) {
       if (DecodedCharacter next = decodeCharacter(pending, false); next.used > 0) {
         *key = next.character;
         pending.erase(0, next.used);
@@ -88,23 +84,25 @@ int readKey(EditLine* editor, wchar_t* key) {
     char byte;
     std::size_t got;
     if (int number = readSome(standardInputHandle(), &byte, 1, got); number != 0) {
-      editingOf(editor).error = number;
+      editing.error = number;
       return -1;
     }
     if (got == 0) {
+      endKeySequence(editing.keys);
       if (pending.empty()) return 0;
-      if (pending[0] == ESCAPE) {
-        // The end of input inside a sequence: it was no key's.
-        pending.erase(0, 1);
-        continue;
-      }
       // The end of input after part of a character: its bytes as they are.
       DecodedCharacter next = decodeCharacter(pending, true);
       *key = next.character;
       pending.erase(0, next.used);
       return 1;
     }
-    pending += byte;
+    KeyAction action = readKeyByte(editing.keys, byte);
+    if (action == KeyAction::Character) {
+      pending += byte;
+      continue;
+    }
+    for (const KeyBinding& binding : KEY_BINDINGS)
+      if (binding.action == action) editing.ready = binding.keys;
   }
 }
 
@@ -162,6 +160,14 @@ unsigned char complete(EditLine* editor, int) {
       ++same;
     common.resize(same);
   }
+  // Whole characters only: a prefix that ends inside one (café, cafè)
+  // stops before it. A byte that continues no character is one of its own.
+  const std::string& first = matches[0].name;
+  std::size_t lead = common.size();
+  while (lead > 0 && lead < first.size() && common.size() - lead < 3 &&
+         !beginsCharacter(first[lead]))
+    --lead;
+  if (lead < common.size() && static_cast<unsigned char>(first[lead]) >= 0xC0) common.resize(lead);
   if (matches.size() == 1 && matches[0].folder) common += '/';
   if (common.size() > prefix.size()) {
     el_winsertstr(editor, decodeBytes(common.substr(prefix.size())).c_str());
@@ -211,6 +217,9 @@ int editTypedLine(std::string& line) {
   releaseBreakKey();
   el_wset(editor, EL_CLIENTDATA, &editing);
   el_wset(editor, EL_EDITOR, L"emacs");
+  // The user's ~/.editrc, as other programs read it; first, so that the
+  // keys the line needs keep their jobs over it.
+  el_source(editor, nullptr);
   el_wset(editor, EL_SIGNAL, 0);  // the break watch puts the terminal back itself
   el_wset(editor, EL_PROMPT, noPrompt);
   el_wset(editor, EL_GETCFN, readKey);
@@ -228,7 +237,6 @@ int editTypedLine(std::string& line) {
     const wchar_t key[] = {control, L'\0'};
     el_wset(editor, EL_BIND, key, L"ed-insert", nullptr);
   }
-  el_source(editor, nullptr);  // the user's ~/.editrc, as other programs read it
   int count = 0;
   const wchar_t* typed = el_wgets(editor, &count);
   line.clear();

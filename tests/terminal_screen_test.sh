@@ -4,13 +4,14 @@
 # starts a pane of its own, types as a user does and compares the whole
 # screen, or the terminal's settings before and after under dash's job
 # control.
-#   terminal_screen_test.sh PROGRAM README ROW
-# ROW is one of the names in the table at the end. Exits 77 (skipped) where
-# tmux or dash is missing.
+#   terminal_screen_test.sh PROGRAM README ROW EDITOR
+# ROW is one of the names in the table at the end; EDITOR is ON where the
+# program has its line editor. Exits 77 (skipped) where tmux or dash is
+# missing.
 set -uo pipefail
-program=$1 readme=$2 row=$3
-command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
-command -v dash >/dev/null || { echo "skipped: no dash on this machine"; exit 77; }
+program=$1 readme=$2 row=$3 editor=${4:-ON}
+command -v tmux >/dev/null || { echo "skipped: no tmux here (Debian package tmux)"; exit 77; }
+command -v dash >/dev/null || { echo "skipped: no dash here (Debian package dash)"; exit 77; }
 # The terminal's character set, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
@@ -80,7 +81,65 @@ session_lines=$(awk '/^## A session/ { s = 1; next } s && /^```/ { if (inside) e
 [ -n "$session_lines" ] || fail "the README shows no session"
 question_screen=$(sed -n '1,/FORMAT 8 LETTRES/p' <<<"$session_lines")
 
+# Keys typed at the prompt, given as printf's format: the name that opens
+# is $2 with the editor, $3 without, where the terminal's own line mode
+# edits. With the editor the whole screen is the README's session with
+# that name; without it, the terminal's own line mode echoes the keys'
+# bytes as they came, which the terminal then acts on (and an erase of
+# them moves the cursor back over what it shows), so only the program's
+# last line and the status are compared.
+keys_row() {
+  local keys=$1 name=$2
+  [ "$editor" = ON ] || name=$3
+  [ "$name" = FORMS.TXT ] || mv "$work/run/FORMS.TXT" "$work/run/$name"
+  start "'$program'"
+  await_prompt
+  # shellcheck disable=SC2059
+  type_keys "$(printf "$keys")"
+  press Enter
+  await "STATUS=" 10 || fail "no end"
+  [ -s "$work/run/pdf1.fdf" ] || fail "no pieces"
+  local typed_screen
+  typed_screen=$(sed "/FORMAT 8 LETTRES/{n;s|.*|$name|;}" <<<"$session_lines")
+  if [ "$editor" = ON ]; then
+    expect_screen "$typed_screen"$'\n'"STATUS=0"
+  else
+    local last expected
+    last=$(screen | sed -e 's/ *$//' | grep -v '^$' | tail -n 2)
+    expected=$(tail -n 1 <<<"$session_lines")$'\n'"STATUS=0"
+    [ "$last" = "$expected" ] || fail "the run does not end as the session does"
+  fi
+}
+
 case $row in
+  keys-mouse-x10) keys_row 'FOR\033[M !!\033[M#!!MS.TXT' FORMS.TXT FORMS.TXT ;;
+  keys-osc-bel) keys_row 'FOR\033]11;rgb:0000/0000/0000\007MS.TXT' FORMS.TXT FORMS.TXT ;;
+  keys-osc-st) keys_row 'FOR\033]11;rgb:ffff/ffff/ffff\033\\MS.TXT' FORMS.TXT FORMS.TXT ;;
+  keys-dcs) keys_row 'FOR\033P1$r0m\033\\MS.TXT' FORMS.TXT FORMS.TXT ;;
+  keys-csi-20) keys_row "\\033[$(seq -s ';' 1 20)~FORMS.TXT" FORMS.TXT FORMS.TXT ;;
+  keys-alt-x) keys_row 'FOR\033xMS.TXT' FORMS.TXT FORMS.TXT ;;
+  # The editor deletes the word before the cursor, Backspace the blank; the
+  # terminal's own line mode erases the ESC, then the K.
+  keys-alt-backspace) keys_row 'FORMS.TXT JUNK\033\177\177' FORMS.TXT 'FORMS.TXT JUN' ;;
+  # Alt-x once opened the editor's command line, where `bind` listed its keys.
+  keys-alt-x-bind) keys_row '\033xbind' bind bind ;;
+  # Tab takes what two names share in whole characters: "caf", not the
+  # first byte of é and è.
+  tab-whole-characters)
+    [ "$editor" = ON ] || { echo "skipped: no Tab completion without the line editor (libedit-dev)"; exit 77; }
+    mv "$work/run/FORMS.TXT" "$work/run/café1.txt"
+    echo "not cut" >"$work/run/cafè2.txt"
+    start "'$program'"
+    await_prompt
+    type_keys "caf"
+    press Tab
+    await "cafè2.txt" 5 || fail "no list of the names"
+    type_keys "é"
+    press Tab
+    press Enter
+    await "STATUS=" 10 || fail "no end"
+    expect_screen "$question_screen"$'\n'"caf"$'\n'"cafè2.txt  café1.txt"$'\n'"café1.txt"$'\n'"$(tail -n 2 <<<"$session_lines")"$'\n'"STATUS=0"
+    ;;
   typed-name)
     start "'$program'"
     await_prompt

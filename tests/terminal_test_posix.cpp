@@ -122,6 +122,11 @@ TEST_F(TerminalTest, KeysThatAreNotCharactersLeaveTheNameAlone) {
       {"Ctrl-Left, then Ctrl-Right", "\x1B[1;5D\x1B[1;5C"},
       {"Left then Right, Home then End, Delete at the end",
        "\x1B[D\x1B[C\x1BOH\x1BOF\x1B[7~\x1B[8~\x1B[3~"},
+      {"X10 mouse press and release", "\x1B[M !!\x1B[M#!!"},
+      {"a terminal's replies: OSC to BEL and to ST, DCS",
+       "\x1B]11;rgb:0000/0000/0000\x07\x1B]10;rgb:ffff/ffff/ffff\x1B\\\x1BP1$r0m\x1B\\"},
+      {"a CSI of 20 parameters", "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~\x1B[F"},
+      {"Alt-x, Alt-X, Alt and an accented letter", "\x1Bx\x1BX\x1B\xC3\xA9"},
   };
   for (const KeyCase& row : cases) {
     SCOPED_TRACE(row.key);

@@ -103,7 +103,7 @@ case $row in
     break_and_expect_end waits
     ;;
   name-cp850 | name-cp1252 | name-cp65001 | name-with-space | tab-completion | \
-    piped-name-cp850 | piped-name-utf8 | piped-name-utf8-bom | piped-name-utf16 | \
+    tab-whole-characters | piped-name-cp850 | piped-name-utf8 | piped-name-utf8-bom | piped-name-utf16 | \
     piped-name-utf16-unmarked)
     # A name typed in cmd after chcp, whole or completed with Tab: the forms
     # are cut from it.
@@ -112,6 +112,12 @@ case $row in
       name-cp*) page=${row#name-cp} ;;
       name-with-space) name="MES FORMULAIRES.TXT" keys=$name ;;
       tab-completion) keys="FORMUL" tabs=2 ;;  # the first match, then the next
+      # Two names that differ in their fourth character, é and è: a whole
+      # name, never a part of a character.
+      tab-whole-characters)
+        name="café1.txt" keys="caf" tabs=1
+        printf 'not cut' >"$work/run/cafè2.txt"
+        ;;
       piped-name-cp850) keys="echo $name| fdfcut.exe" ;;  # cmd's echo writes in 850
       piped-name-utf8)
         printf '%s\r\n' "$name" >"$work/run/nom.txt"
