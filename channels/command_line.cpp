@@ -1,5 +1,8 @@
 #include "channels/command_line.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace fdfcut {
 
 namespace {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "channels/break_report.h"
 #include "channels/characters.h"
 #include "channels/key_sequence.h"
 #include "channels/pending_error.h"

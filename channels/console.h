@@ -1,6 +1,7 @@
 // The two console channels.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "channels/failure_explanation.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "channels/console.h"
+#include "channels/failure_explanation.h"
 #include "channels/system_file.h"
 
 namespace fdfcut {

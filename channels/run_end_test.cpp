@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/test_support.h"
 

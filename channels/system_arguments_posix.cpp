@@ -1,4 +1,8 @@
 // The arguments on POSIX hosts: the bytes the shell passed.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "channels/system_arguments.h"
 
 namespace fdfcut {

@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <string_view>
 
 #include "channels/break_report.h"
 #include "channels/system_break.h"

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "channels/system_console.h"
 #include "channels/system_file.h"

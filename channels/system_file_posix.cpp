@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "channels/system_file.h"
 

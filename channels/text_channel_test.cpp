@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "channels/run_end.h"
 #include "tests/test_support.h"
 

@@ -3,9 +3,11 @@
 #include "conversion/conversion_run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "channels/console.h"
 #include "channels/failure_explanation.h"
@@ -13,6 +15,7 @@
 #include "channels/run_end.h"
 #include "channels/system_arguments.h"
 #include "channels/system_break.h"
+#include "channels/system_console.h"
 #include "channels/system_file.h"
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "channels/text_channel.h"
 #include "conversion/dialogue.h"
 #include "conversion/piece_name.h"
 

@@ -10,10 +10,13 @@
 // WRITE_AHEAD_LIMIT.
 #include "conversion/form_extractor.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "channels/pending_error.h"
 #include "channels/run_end.h"
+#include "channels/system_file.h"
 #include "conversion/fdf_syntax.h"
 #include "conversion/piece_name.h"
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "channels/run_end.h"
+#include "conversion/fdf_syntax.h"
 #include "conversion/piece_name.h"
 
 namespace fdfcut {

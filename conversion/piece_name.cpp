@@ -1,5 +1,9 @@
 #include "conversion/piece_name.h"
 
+#include <optional>
+#include <string_view>
+
+#include "channels/break_report.h"
 #include "channels/run_end.h"
 #include "channels/system_break.h"
 #include "conversion/dialogue.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "channels/system_file.h"
 #include "channels/text_channel.h"
 
 namespace fdfcut {

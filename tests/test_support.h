@@ -2,6 +2,7 @@
 // writes, and running the built program as a user would.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
