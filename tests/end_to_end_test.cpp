@@ -526,7 +526,7 @@ TEST_F(EndToEndTest, CutsRealDocumentsAtTheirEndMarkers) {
   std::vector<std::string> pieces;
   std::string carried;
   for (const char* sample : SAMPLES) {
-    std::string bytes = readFile(fs::path(FDFCUT_TEST_DATA) / sample);
+    std::string bytes = readFile(utf8Path(FDFCUT_TEST_DATA) / sample);
     ASSERT_FALSE(bytes.empty()) << sample;
     std::size_t end = bytes.rfind("%%EOF") + 5;
     pieces.push_back(carried + bytes.substr(0, end));
@@ -826,7 +826,7 @@ TEST_F(EndToEndTest, CutsRealDocumentsIntoWholeForms) {
   std::string input;
   std::vector<std::string> pieces;
   for (const char* sample : SAMPLES) {
-    std::string bytes = readFile(fs::path(FDFCUT_TEST_DATA) / sample);
+    std::string bytes = readFile(utf8Path(FDFCUT_TEST_DATA) / sample);
     ASSERT_FALSE(bytes.empty()) << sample;
     std::size_t end = bytes.rfind("%%EOF") + 5;
     if (bytes.compare(end, 2, "\r\n") == 0)

@@ -26,7 +26,7 @@ type_line() {
 # A pane of 100 x 30 that runs $1 in the run folder, then tells the status.
 start() {
   tmux -S "$socket" new-session -d -s "$session" -x 100 -y 30 \
-    "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
+    "cd $(q "$work/run") && $1; echo \"STATUS=\$?\"; sleep 600"
   tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
 }
 # The program waits at its prompt: the question shows, and the terminal is
@@ -51,7 +51,7 @@ expect_screen() {
 # mend the terminal after a job, as bash does.
 start_dash() {
   tmux -S "$socket" new-session -d -s "$session" -x 100 -y 30 \
-    "cd '$work/run' && env -i PATH=/usr/bin:/bin TERM=xterm HOME='$work/run' PS1='$ ' dash -i"
+    "cd $(q "$work/run") && env -i PATH=/usr/bin:/bin TERM=xterm HOME=$(q "$work/run") PS1='$ ' dash -i"
   tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
   await '$ ' 10 || fail "no shell prompt"
 }
@@ -70,7 +70,7 @@ pid_of_program() {
   cat "$work/run/pid"
 }
 # The program, through a shell that tells its process number first.
-launcher="sh -c 'echo \$\$ >pid; exec \"\$0\" \"\$@\"' '$program'"
+launcher="sh -c 'echo \$\$ >pid; exec \"\$0\" \"\$@\"' $(q "$program")"
 
 mkdir "$work/run"
 cp "$(dirname "$readme")/examples/FORMS.TXT" "$work/run/"
@@ -92,7 +92,7 @@ keys_row() {
   local keys=$1 name=$2
   [ "$editor" = ON ] || name=$3
   [ "$name" = FORMS.TXT ] || mv "$work/run/FORMS.TXT" "$work/run/$name"
-  start "'$program'"
+  start "$(q "$program")"
   await_prompt
   # shellcheck disable=SC2059
   type_keys "$(printf "$keys")"
@@ -129,7 +129,7 @@ case $row in
     [ "$editor" = ON ] || { echo "skipped: no Tab completion without the line editor (libedit-dev)"; exit 77; }
     mv "$work/run/FORMS.TXT" "$work/run/café1.txt"
     echo "not cut" >"$work/run/cafè2.txt"
-    start "'$program'"
+    start "$(q "$program")"
     await_prompt
     type_keys "caf"
     press Tab
@@ -141,7 +141,7 @@ case $row in
     expect_screen "$question_screen"$'\n'"caf"$'\n'"cafè2.txt  café1.txt"$'\n'"café1.txt"$'\n'"$(tail -n 2 <<<"$session_lines")"$'\n'"STATUS=0"
     ;;
   typed-name)
-    start "'$program'"
+    start "$(q "$program")"
     await_prompt
     # The program shows ^C itself, so the terminal must not.
     stty -a <"$tty" | grep -qw -- -echoctl || fail "the terminal echoes control keys at the prompt"
@@ -150,19 +150,19 @@ case $row in
     expect_screen "$session_lines"$'\n'"STATUS=0"
     ;;
   argument)
-    start "'$program' FORMS.TXT"
+    start "$(q "$program") FORMS.TXT"
     await "STATUS=" 10 || fail "no end"
     expect_screen "$session_lines"$'\n'"STATUS=0"
     ;;
   not-found)
-    start "'$program'"
+    start "$(q "$program")"
     await_prompt
     type_line "NOPE.TXT"
     await "STATUS=" 10 || fail "no end"
     expect_screen "$question_screen"$'\n'"NOPE.TXT"$'\n'"NOM DE FICHIER(S) EN SORTIE : pdfxx.fdf "$'\n'"FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !"$'\n'"STATUS=1"
     ;;
   break-at-prompt)
-    start "'$program'"
+    start "$(q "$program")"
     await_prompt
     press C-c
     await "STATUS=" 5 || fail "no end after the break key"
@@ -199,7 +199,7 @@ case $row in
     mkfifo "$work/run/IN.FIFO"
     start_dash
     before=$(settings)
-    shell_line "'$program' IN.FIFO &"
+    shell_line "$(q "$program") IN.FIFO &"
     shell_line "fg"
     press C-c
     sleep 0.5
@@ -213,7 +213,7 @@ case $row in
   # so the shell's prompt comes on a line of its own.
   break-with-output-in-a-file)
     start_dash
-    shell_line "'$program' >out.txt"
+    shell_line "$(q "$program") >out.txt"
     await_prompt_in_file() {
       local deadline=$((SECONDS + 10))
       until grep -qF -- "$question" "$work/run/out.txt" 2>/dev/null; do

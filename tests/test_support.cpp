@@ -29,6 +29,10 @@ ScopedTempDir::~ScopedTempDir() {
   fs::remove_all(path_, ignored);
 }
 
+fs::path utf8Path(std::string_view bytes) {
+  return fs::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The screen as the user must see it, spelled out here rather than taken
@@ -50,6 +51,10 @@ class ScopedTempDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// The path whose UTF-8 is `bytes`, on either host: a narrow string would
+// be read in Windows' ANSI code page, where an accent is another letter.
+std::filesystem::path utf8Path(std::string_view bytes);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -16,6 +17,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ends the test binary, saying what failed and the system's number for it.
+[[noreturn]] void abortSaying(const char* what) {
+  std::fprintf(stderr, "runProgram: %s (Windows error %lu)\n", what, GetLastError());
+  std::abort();
+}
 
 // What a program that Ctrl-C ended exits with.
 constexpr DWORD BROKEN_EXIT_CODE = 0xC000013A;
@@ -113,12 +120,12 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   HANDLE inputRead, inputWrite;
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ||
       !CreatePipe(&inputRead, &inputWrite, nullptr, 0))
-    std::abort();
+    abortSaying("cannot make the transcript files or the input pipe");
   HANDLE childOut = out;
   if (setup.stdoutPath != nullptr) {
     childOut = CreateFileA(setup.stdoutPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-    if (childOut == INVALID_HANDLE_VALUE) std::abort();
+    if (childOut == INVALID_HANDLE_VALUE) abortSaying("cannot open the given standard output");
   }
 
   STARTUPINFOW startup = {};
@@ -127,11 +134,11 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   startup.hStdInput = setup.closeStdin ? nullptr : inheritable(inputRead);
   startup.hStdOutput = setup.closeStdout ? nullptr : inheritable(childOut);
   startup.hStdError = setup.closeStderr ? nullptr : inheritable(err);
-  std::wstring program = fs::path(FDFCUT_PROGRAM).wstring();
+  std::wstring program = utf8Path(FDFCUT_PROGRAM).wstring();
   // Arguments in quotes; the tests' own have no quote or trailing backslash.
   std::wstring commandLine = L"\"" + program + L"\"";
   for (const std::string& argument : setup.arguments)
-    commandLine += L" \"" + fs::path(argument).wstring() + L"\"";
+    commandLine += L" \"" + utf8Path(argument).wstring() + L"\"";
   PROCESS_INFORMATION child;
   // The ignore that a child inherits, as from a parent started with Ctrl-C
   // ignored.
@@ -139,7 +146,7 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   BOOL created = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                 nullptr, directory.wstring().c_str(), &startup, &child);
   if (setup.ignoreBreak) SetConsoleCtrlHandler(nullptr, FALSE);
-  if (!created) std::abort();
+  if (!created) abortSaying("cannot start the program");
   CloseHandle(child.hThread);
   CloseHandle(inputRead);
   if (childOut != out) CloseHandle(childOut);

@@ -26,4 +26,7 @@ await() {
     sleep 0.1
   done
 }
+# $1 quoted for the shell that runs a pane's command, whatever it holds:
+# spaces, quotes, accents.
+q() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 type_keys() { tmux -S "$socket" send-keys -t "$session" -l "$1"; }

@@ -19,7 +19,7 @@ capture="-J -S -"
 source "$(dirname "$0")/tmux_pane.sh"
 start() {
   tmux -S "$socket" new-session -d -s "$session" -x 200 -y 50 \
-    "cd '$work/run' && $1; echo \"STATUS=\$?\"; sleep 600"
+    "cd $(q "$work/run") && $1; echo \"STATUS=\$?\"; sleep 600"
 }
 # N small forms, each ended by %%EOF, as an export writes them.
 forms() {
@@ -31,7 +31,7 @@ many_forms() {
 }
 # The program in a console of its own, once it asks its question.
 start_program() {
-  start "'$wine' '$program'"
+  start "$(q "$wine") $(q "$program")"
   await "$question" 60 || fail "no question"
 }
 type_line() {
@@ -137,7 +137,7 @@ case $row in
     forms 3 >"$work/run/$name"
     printf 'not cut' >"$work/run/FORMULAIRE_A.TXT"
     cp "$program" "$work/run/fdfcut.exe"
-    start "'$wine' cmd"
+    start "$(q "$wine") cmd"
     await ">" 60 || fail "no cmd prompt"
     type_line "chcp $page"
     sleep 1
@@ -173,7 +173,7 @@ case $row in
     mkdir "$work/run/export"
     forms 2 >"$work/run/export/$name"
     dropped="Z:${work//\//\\}\\run\\export\\$name"
-    start "'$wine' '$program' '$dropped'"
+    start "$(q "$wine") $(q "$program") $(q "$dropped")"
     await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 60 || fail "no key line"
     screen | grep -qF "VOILA" || fail "no closing line before the key line"
     screen | grep -qF "$name" || fail "the name does not show as it is"
@@ -200,7 +200,7 @@ case $row in
     form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
     { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
     dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "'$wine' '$program' '$dropped'"
+    start "$(q "$wine") $(q "$program") $(q "$dropped")"
     await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
     screen | grep -qxF "SUR UNE AUTRE TOUCHE POUR FERMER CETTE FENETRE" ||
       fail "the offer does not say that another key closes the window"
@@ -249,7 +249,7 @@ case $row in
     { form Dupont | head -c -2; printf '\032'; form Durand; form Martin; form Petit; } >"$work/run/export/EXPORT.TXT"
     for n in 2 3 4 5; do printf 'autre %s' $n >"$work/run/export/pdf$n.fdf"; done
     dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "'$wine' '$program' '$dropped'"
+    start "$(q "$wine") $(q "$program") $(q "$dropped")"
     await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
     type_keys "F"
     await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 30 || fail "no key line after F"
@@ -274,7 +274,7 @@ case $row in
     form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
     { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
     dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "'$wine' '$program' '$dropped'"
+    start "$(q "$wine") $(q "$program") $(q "$dropped")"
     await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
     [ -f "$work/run/export/pdf3.fdf" ] || fail "the first cut made no pdf3.fdf"
     held="Z:${work//\//\\}\\run\\export\\pdf3.fdf"
@@ -297,7 +297,7 @@ case $row in
     name="Fiche élève 書類.TXT"
     forms 1 >"$work/run/Été/$name"
     cp "$program" "$work/run/fdfcut.exe"
-    start "'$wine' cmd"
+    start "$(q "$wine") cmd"
     await ">" 60 || fail "no cmd prompt"
     type_line "chcp ${row#echo-cp}"
     sleep 1
@@ -309,7 +309,7 @@ case $row in
     # Started by a program with no console window (CREATE_NO_WINDOW): nobody
     # can press a key, so the run ends at once with its status.
     forms 1 >"$work/run/FORMS.TXT"
-    start "'$wine' '$launcher' '$program' FORMS.TXT"
+    start "$(q "$wine") $(q "$launcher") $(q "$program") FORMS.TXT"
     await "STATUS=" 60 || fail "the launcher did not end"
     screen | grep -q "^STATUS=0" || fail "the run did not end within 3 s with status 0"
     [ -f "$work/run/pdf1.fdf" ] || fail "the file was not cut"
@@ -317,7 +317,7 @@ case $row in
   shell-does-not-pause)
     # Started from cmd, in a console that stays open: no key line.
     cp "$program" "$work/run/fdfcut.exe"
-    start "'$wine' cmd"
+    start "$(q "$wine") cmd"
     await ">" 60 || fail "no cmd prompt"
     type_line "fdfcut.exe ABSENT.TXT"
     await "FICHIER NON TROUVE" 60 || fail "no not-found message"
