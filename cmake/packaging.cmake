@@ -95,3 +95,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+
+# The Debian package, whatever the caller's locale: with none, the archive
+# library cannot name a file whose folder holds an accent.
+add_custom_target(deb
+  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CMAKE_CPACK_COMMAND} -G DEB
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS fdfcut
+  COMMENT "Making the Debian package"
+  VERBATIM)
