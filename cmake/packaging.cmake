@@ -16,7 +16,8 @@ if(WIN32)
       COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/fdfcut.1
               -DTEXT=${CMAKE_CURRENT_BINARY_DIR}/fdfcut.txt
               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/render_manual_page.cmake
-      DEPENDS fdfcut.1 cmake/render_manual_page.cmake)
+      DEPENDS fdfcut.1 cmake/render_manual_page.cmake
+      VERBATIM)
     add_custom_target(manual_page_text ALL DEPENDS fdfcut.txt)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fdfcut.txt DESTINATION .)
   endif()

@@ -237,6 +237,10 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
       std::printf("skipped here: %s: %s\n", row.why, row.skipHere);
       continue;
     }
+    if (const char* why = cannotRunAsAnotherUser(); row.setup.unprivileged && why != nullptr) {
+      std::printf("skipped: %s: %s\n", row.why, why);
+      continue;
+    }
     ScopedTempDir dir;
     row.prepare();
     std::vector<std::string> before = entriesOf(dir.path());
@@ -348,7 +352,8 @@ TEST(FaultTest, BreakKeyStopsALongCut) {
 // and the wait must still end the wait.
 TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
   if (!HOST.breakReachesStartingPrograms)
-    GTEST_SKIP() << "the host loses, now and then, a break key sent to a program that is starting";
+    GTEST_SKIP()
+        << "skipped: the host loses, now and then, a break key sent to a program that is starting";
   ScopedTempDir dir;
   int asked = 0;  // runs whose key came once the question showed
   for (int run = 0; run < 250; ++run) {
@@ -383,7 +388,8 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
 // The break key while a piece is written: that piece's file goes, since it
 // would hold only part of it, and a line says so.
 TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
-  if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  if (HOST.faultShim == nullptr)
+    GTEST_SKIP() << "skipped: the host cannot load a library into a program";
   ScopedTempDir dir;
   writeFile("FORMS.TXT", forms);
   RunOutcome outcome = runProgram(
@@ -406,7 +412,7 @@ TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
 // is the break key's or the signal's own. The standard input stalls there,
 // so the interruption lands where it is meant to.
 TEST(FaultTest, AnInterruptionLeavesNoShortPiece) {
-  if (!HOST.signals) GTEST_SKIP() << "the host has no signals to send";
+  if (!HOST.signals) GTEST_SKIP() << "skipped: the host has no signals to send";
   const std::size_t inTail = two.find("%%EOF") + 2;
   const struct {
     const char* where;
@@ -448,7 +454,8 @@ TEST(FaultTest, AnInterruptionLeavesNoShortPiece) {
 }
 
 TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
-  if (HOST.faultShim == nullptr) GTEST_SKIP() << "the host cannot load a library into a program";
+  if (HOST.faultShim == nullptr)
+    GTEST_SKIP() << "skipped: the host cannot load a library into a program";
   struct GapCase {
     const char* why;
     const char* read;  // which read of the standard input the key lands in
@@ -478,7 +485,7 @@ TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
 
 // The ^C cannot be written, yet the run ends.
 TEST(FaultTest, BreakKeyEndsTheRunWhenStandardOutputTakesNothing) {
-  if (!HOST.nonBlockingPipes) GTEST_SKIP() << "the host's runner has no full pipe to give";
+  if (!HOST.nonBlockingPipes) GTEST_SKIP() << "skipped: the host's runner has no full pipe to give";
   ScopedTempDir dir;
   RunOutcome outcome = runProgram(
       dir.path(),
@@ -524,7 +531,7 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
   for (const QuirkCase& row : cases) {
     SCOPED_TRACE(row.why);
     if (row.needsSymlinks && !HOST.symlinks) {
-      std::printf("skipped here: %s: %s\n", row.why, NO_SYMLINKS);
+      std::printf("skipped: %s: %s\n", row.why, NO_SYMLINKS);
       continue;
     }
     if (row.needsNonBlockingPipes && !HOST.nonBlockingPipes) {
@@ -551,7 +558,7 @@ TEST(FaultTest, HostQuirksLeaveTheCutAlone) {
 // A FIFO that a program reads is no file for a piece either: nothing is
 // written to it, and it stays a FIFO.
 TEST(FaultTest, PieceNameHeldByAFifoWithAReaderIsRefused) {
-  if (!HOST.fifos) GTEST_SKIP() << "the host has no named pipes in its file system";
+  if (!HOST.fifos) GTEST_SKIP() << "skipped: the host has no named pipes in its file system";
   ScopedTempDir dir;
   writeFile("FORMS.TXT", one);
   ASSERT_TRUE(makeFifo("pdf1.fdf"));

@@ -126,7 +126,7 @@ case $row in
   # Tab takes what two names share in whole characters: "caf", not the
   # first byte of é and è.
   tab-whole-characters)
-    [ "$editor" = ON ] || { echo "skipped: no Tab completion without the line editor (libedit-dev)"; exit 77; }
+    [ "$editor" = ON ] || { echo "skipped: no Tab completion without the line editor (Debian package libedit-dev)"; exit 77; }
     mv "$work/run/FORMS.TXT" "$work/run/café1.txt"
     echo "not cut" >"$work/run/cafè2.txt"
     start "$(q "$program")"

@@ -24,7 +24,8 @@ void expectFormsCut() {
 class TerminalTest : public testing::Test {};
 
 #define SKIP_WITHOUT_EDITOR() \
-  if (!WITH_EDITOR) GTEST_SKIP() << "built without a line editor (libedit-dev)"
+  if (!WITH_EDITOR)           \
+  GTEST_SKIP() << "skipped: built without the line editor (Debian package libedit-dev)"
 
 TEST_F(TerminalTest, EditsAndCompletesTheTypedName) {
   SKIP_WITHOUT_EDITOR();

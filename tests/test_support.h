@@ -109,6 +109,9 @@ struct RunSetup {
 
 // Runs the built program in `directory` with `typed` as the whole of its
 // standard input (a pipe) and its standard output captured.
+// Why a run with `unprivileged` cannot be made here, or null where it can.
+const char* cannotRunAsAnotherUser();
+
 RunOutcome runProgram(const std::filesystem::path& directory, const std::string& typed);
 RunOutcome runProgram(const std::filesystem::path& directory, const RunSetup& setup);
 

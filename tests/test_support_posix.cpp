@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -124,21 +126,53 @@ bool consoleInCodePage(unsigned) { return false; }
 
 void sendStandardOutputToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
+namespace {
+
+// Whether a user other than the folder's owner may run programs from it:
+// its file system allows it (a /tmp mounted noexec does not), and every
+// folder on the way lets others pass.
+bool othersMayRunFrom(const fs::path& folder) {
+  struct statvfs mount;
+  if (statvfs(folder.c_str(), &mount) != 0 || (mount.f_flag & ST_NOEXEC) != 0) return false;
+  for (fs::path at = folder;; at = at.parent_path()) {
+    struct stat about;
+    if (stat(at.c_str(), &about) != 0 || (about.st_mode & S_IXOTH) == 0) return false;
+    if (at == at.parent_path()) return true;
+  }
+}
+
 // The program where any user may run it: the build folder may lie in a
-// home that only its owner enters (/root).
+// home that only its owner enters (/root). Empty where no folder serves.
 std::string programForAnyUser() {
   struct Copy {
     std::string path;
-    ~Copy() { unlink(path.c_str()); }
+    ~Copy() {
+      if (!path.empty()) unlink(path.c_str());
+    }
   };
   static const Copy copy = [] {
-    fs::path path = fs::temp_directory_path() / ("fdfcut-any-user-" + std::to_string(getpid()));
-    fs::copy_file(FDFCUT_PROGRAM, path, fs::copy_options::overwrite_existing);
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    return Copy{path.string()};
+    for (const fs::path& folder :
+         {fs::temp_directory_path(), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+      if (!othersMayRunFrom(folder)) continue;
+      fs::path path = folder / ("fdfcut-any-user-" + std::to_string(getpid()));
+      std::error_code failed;
+      fs::copy_file(FDFCUT_PROGRAM, path, fs::copy_options::overwrite_existing, failed);
+      if (failed) continue;
+      fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+      return Copy{path.string()};
+    }
+    return Copy{};
   }();
   return copy.path;
+}
+
+}  // namespace
+
+const char* cannotRunAsAnotherUser() {
+  if (geteuid() != 0 || !programForAnyUser().empty()) return nullptr;
+  return "no folder lets another user run the program: the temporary folders are mounted "
+         "noexec or closed to others (set TMPDIR to one that is not)";
 }
 
 RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {

@@ -90,6 +90,8 @@ const HostFacts HOST = {
     .caseSensitiveNames = false,
 };
 
+const char* cannotRunAsAnotherUser() { return nullptr; }
+
 bool consoleInCodePage(unsigned page) {
   SharedConsole console;
   return SetConsoleCP(page) != 0;

@@ -9,7 +9,7 @@
 # tmux is missing.
 set -uo pipefail
 wine=$1 program=$2 row=$3 launcher=${4:-} holder=${5:-}
-command -v tmux >/dev/null || { echo "skipped: no tmux on this machine"; exit 77; }
+command -v tmux >/dev/null || { echo "skipped: no tmux here (Debian package tmux)"; exit 77; }
 # tmux shows accents, and Wine names the host's files, in UTF-8 only where
 # the locale says so, whatever the caller's is.
 export LC_ALL=C.UTF-8
