@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -27,7 +28,13 @@ class IsReport : public testing::MatcherInterface<const std::string&> {
       text += "\r\n";
     }
     std::smatch report;
-    return std::regex_match(text, report, std::regex(REPORT_PATTERN)) && report[1] == digits_;
+    if (std::regex_match(text, report, std::regex(REPORT_PATTERN)) && report[1] == digits_)
+      return true;
+    // Death tests print no explanation of their own: what the dying test
+    // wrote shows here, even when it is nothing.
+    std::printf("the dying test wrote %zu bytes to its standard error: %s\n", output.size(),
+                testing::PrintToString(output).c_str());
+    return false;
   }
   void DescribeTo(std::ostream* os) const override { *os << "is the report of " << digits_; }
 

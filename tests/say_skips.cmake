@@ -1,7 +1,10 @@
 # Run by ctest after the tests: one line for each test that was skipped,
 # with the reason it printed, since ctest itself shows none.
 #   cmake -DLOG=Testing/Temporary/LastTest.log -P say_skips.cmake
-if(NOT EXISTS "${LOG}")
+# ctest writes the log under a name of its own until it is done.
+if(EXISTS "${LOG}.tmp")
+  set(LOG "${LOG}.tmp")
+elseif(NOT EXISTS "${LOG}")
   return()
 endif()
 file(STRINGS "${LOG}" lines)
