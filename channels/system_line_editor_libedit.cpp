@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 namespace fdfcut {
 
 namespace {
+
+constexpr int ESCAPE_ALONE_MS = 300;  // past the gaps within a sequence, even over a slow link
 
 // The editor's state for one line, reached from its callbacks.
 struct Editing {
@@ -81,6 +84,13 @@ int readKey(EditLine* editor, wchar_t* key) {
         pending.erase(0, next.used);
         return 1;
       }
+    }
+    // A terminal sends a key's sequence, or Alt and a key, at once: an
+    // Escape that nothing follows for a while was pressed alone, and the
+    // key typed after it is a key of its own.
+    if (editing.keys.state == KeyState::Escape) {
+      pollfd input = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+      if (poll(&input, 1, ESCAPE_ALONE_MS) == 0) endKeySequence(editing.keys);
     }
     char byte;
     std::size_t got;

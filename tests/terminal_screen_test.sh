@@ -121,6 +121,21 @@ case $row in
   # The editor deletes the word before the cursor, Backspace the blank; the
   # terminal's own line mode erases the ESC, then the K.
   keys-alt-backspace) keys_row 'FORMS.TXT JUNK\033\177\177' FORMS.TXT 'FORMS.TXT JUN' ;;
+  # Escape alone, then the name a while later: with the editor the name is
+  # whole; the terminal's own line mode gives both at Enter, as Alt-F.
+  keys-escape-alone)
+    start "$(q "$program")"
+    await_prompt
+    type_keys $'\033'
+    sleep 0.6
+    name=FORMS.TXT
+    [ "$editor" = ON ] || { name=ORMS.TXT; mv "$work/run/FORMS.TXT" "$work/run/$name"; }
+    type_line "FORMS.TXT"
+    await "STATUS=" 10 || fail "no end"
+    screen | grep -q "^STATUS=0" || fail "the name did not open"
+    [ "$editor" = ON ] || exit 0
+    expect_screen "$session_lines"$'\n'"STATUS=0"
+    ;;
   # Alt-x once opened the editor's command line, where `bind` listed its keys.
   keys-alt-x-bind) keys_row '\033xbind' bind bind ;;
   # Tab takes what two names share in whole characters: "caf", not the
