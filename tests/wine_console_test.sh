@@ -66,6 +66,20 @@ break_and_expect_end() {
   [ "$echoes" -eq 1 ] || fail "$echoes ^C on the screen"
 }
 
+# Two forms that a percent sign in a value breaks, in export/EXPORT.TXT.
+write_broken_export() {
+  mkdir "$work/run/export"
+  form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
+  { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
+}
+# export/EXPORT.TXT dropped on fdfcut.exe, up to the key line that offers
+# the cut by whole forms.
+drop_export_until_offer() {
+  local dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
+  start "$(q "$wine") $(q "$program") $(q "$dropped")"
+  await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+}
+
 mkdir "$work/run"
 question="(FORMAT 8 LETTRES.TXT) :"
 case $row in
@@ -196,12 +210,8 @@ case $row in
   f-key-cuts-whole-forms | other-key-keeps-the-cut)
     # A dropped export whose forms a percent sign breaks: the key line
     # offers the cut by whole forms, one key away.
-    mkdir "$work/run/export"
-    form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
-    { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
-    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "$(q "$wine") $(q "$program") $(q "$dropped")"
-    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    write_broken_export
+    drop_export_until_offer
     screen | grep -qxF "SUR UNE AUTRE TOUCHE POUR FERMER CETTE FENETRE" ||
       fail "the offer does not say that another key closes the window"
     screen | grep -qF "APPUYEZ SUR UNE TOUCHE" && fail "the usual key line as well"
@@ -248,9 +258,7 @@ case $row in
     form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (%s)\r\n%%%%EOF\r\n' "$1"; }
     { form Dupont | head -c -2; printf '\032'; form Durand; form Martin; form Petit; } >"$work/run/export/EXPORT.TXT"
     for n in 2 3 4 5; do printf 'autre %s' $n >"$work/run/export/pdf$n.fdf"; done
-    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "$(q "$wine") $(q "$program") $(q "$dropped")"
-    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    drop_export_until_offer
     type_keys "F"
     await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 30 || fail "no key line after F"
     screen | grep -qxF "ATTENTION : pdf2.fdf A pdf4.fdf GENENT LE DECOUPAGE PAR FORMULAIRES ENTIERS" ||
@@ -270,12 +278,8 @@ case $row in
     # Two forms that a percent sign breaks make four pieces; a reader holds
     # pdf3.fdf, which the cut by whole forms then cannot remove.
     [ -n "$holder" ] || fail "no holder given"
-    mkdir "$work/run/export"
-    form() { printf '%%FDF-1.2\r\n%%\342\343\317\323\r\n/V (TVA 20 %% %s)\r\n%%%%EOF\r\n' "$1"; }
-    { form Dupont; form Durand; } >"$work/run/export/EXPORT.TXT"
-    dropped="Z:${work//\//\\}\\run\\export\\EXPORT.TXT"
-    start "$(q "$wine") $(q "$program") $(q "$dropped")"
-    await "APPUYEZ SUR F POUR COUPER PAR FORMULAIRES ENTIERS," 60 || fail "no offer of the cut"
+    write_broken_export
+    drop_export_until_offer
     [ -f "$work/run/export/pdf3.fdf" ] || fail "the first cut made no pdf3.fdf"
     held="Z:${work//\//\\}\\run\\export\\pdf3.fdf"
     "$wine" "$holder" "$held" 20 </dev/null >/dev/null 2>&1 &
