@@ -107,10 +107,6 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
 
   TextChannel output;
   CutSurvey survey;
-  // Looked at before the cut, which takes nothing from it.
-  std::string_view start = peekBytes(input, UTF16_SIGN_LENGTH);
-  checkIo();
-  survey.utf16 = looksLikeUtf16(start);
   if (wholeForms) {
     cutWholeForms(input, output, survey);
   } else {
@@ -126,6 +122,7 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
     // through, so that forms it holds are not lost in silence.
     bool stopped = !peekBytes(input, 1).empty();
     checkIo();
+    endJudging(judge, survey, !stopped);
     survey.formsAfterStop = stopped && formFollows(input);
   }
 

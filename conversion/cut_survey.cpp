@@ -29,8 +29,9 @@ bool isPlainForCmd(char c) {
 
 // The cause of a cut made at `judge.cutAt`, from where the syntax stands
 // there; `marker` when the bytes there are %%EOF.
-std::uint8_t causeAt(const PieceJudge& judge, bool marker) {
+std::uint16_t causeAt(const PieceJudge& judge, bool marker) {
   if (!judge.inForm) return 0;  // before the first form: not a form cut in two
+  if (judge.cutAtCode26) return judge.formClosed ? 0 : CODE_26_IN_A_FORM;
   switch (judge.syntax.place) {
     case SyntaxPlace::Literal:
     case SyntaxPlace::Hex:
@@ -47,21 +48,66 @@ std::uint8_t causeAt(const PieceJudge& judge, bool marker) {
   }
 }
 
+// The form under way turned out broken: it has no whole piece.
+void noteDamage(PieceJudge& judge, CutSurvey& survey, std::uint8_t damage) {
+  if (damage == 0) return;
+  survey.damage |= damage;
+  judge.formDamage |= damage;
+  if (judge.candidate != 0) {
+    reviseToPartOfAForm(survey, judge.candidate);
+    judge.candidate = 0;
+  }
+}
+
+// Another %%EOF of the form: the pieces since its last one were an update.
+void reviseAfterMarker(PieceJudge& judge, CutSurvey& survey) {
+  for (std::uint32_t number : judge.afterMarkerNamed)
+    reviseToPartOfAForm(survey, number, PieceKind::NoForm);
+  survey.partsOfForms +=
+      judge.afterMarker - static_cast<std::uint32_t>(judge.afterMarkerNamed.size());
+  if (judge.afterMarker > 0) survey.causes |= judge.afterMarkerCauses | UPDATE_AFTER_MARKER;
+  judge.afterMarkerNamed.clear();
+  judge.afterMarker = 0;
+  judge.afterMarkerCauses = 0;
+}
+
+// Damage that the syntax found since: the form's own up to its last
+// %%EOF; past that, its own only if another %%EOF comes.
+void takeDamage(PieceJudge& judge, CutSurvey& survey, std::uint8_t found, bool closing) {
+  std::uint8_t fresh = found & ~judge.damageSeen;
+  judge.damageSeen |= fresh;
+  if (judge.formClosed && !closing) {
+    judge.damagePending |= fresh;
+    return;
+  }
+  noteDamage(judge, survey, fresh | judge.damagePending);
+  judge.damagePending = 0;
+}
+
 void onEvent(PieceJudge& judge, CutSurvey& survey, const SyntaxStep& step) {
+  if (judge.inForm)
+    takeDamage(judge, survey,
+               step.event == SyntaxEvent::Opening ? step.damage : judge.syntax.damage,
+               step.event == SyntaxEvent::Closing);
   if (step.event == SyntaxEvent::Opening) {
     ++survey.formsSeen;
     if (judge.openings++ == 0) judge.firstOpening = step.at;
     if (judge.cutAtPercent && step.at == judge.cutAt)
       judge.cutCause |= judge.inForm && !judge.formClosed ? MISSING_MARKER : BYTES_BEFORE_FORM;
     judge.candidate = 0;  // its form ended at the %%EOF it ends with: it is whole
+    judge.afterMarkerNamed.clear();
+    judge.afterMarker = 0;
+    judge.afterMarkerCauses = 0;
     judge.inForm = true;
     judge.formClosed = false;
+    judge.formDamage = judge.damageSeen = judge.damagePending = 0;
   } else if (step.event == SyntaxEvent::Closing && judge.inForm) {
     if (judge.candidate != 0 && step.at + FORM_CLOSING.size() > judge.candidateEnd) {
       reviseToPartOfAForm(survey, judge.candidate);
       survey.causes |= UPDATE_AFTER_MARKER;
       judge.candidate = 0;
     }
+    reviseAfterMarker(judge, survey);
     judge.formClosed = true;
     judge.lastClosingEnd = step.at + FORM_CLOSING.size();
   }
@@ -75,7 +121,8 @@ std::size_t judgeSyntax(PieceJudge& judge, CutSurvey& survey, std::string_view w
   while (judge.syntax.offset < end) {
     auto from = static_cast<std::size_t>(judge.syntax.offset - start);
     std::size_t limit = count - from;
-    bool judging = judge.cutAtPercent && !judge.cutJudged && judge.syntax.offset <= judge.cutAt;
+    bool judging = (judge.cutAtPercent || judge.cutAtCode26) && !judge.cutJudged &&
+                   judge.syntax.offset <= judge.cutAt;
     if (judging) {
       if (judge.syntax.offset == judge.cutAt) {
         // Where the scan stopped: what the syntax finds there is the cause.
@@ -85,13 +132,26 @@ std::size_t judgeSyntax(PieceJudge& judge, CutSurvey& survey, std::string_view w
           judge.position = judge.syntax.offset;
           return from;
         }
-        judge.cutCause |= causeAt(judge, window.substr(at).starts_with(FORM_CLOSING));
+        bool marker = !judge.cutAtCode26 && window.substr(at).starts_with(FORM_CLOSING);
+        SyntaxPlace place = judge.syntax.place;
+        if (marker && judge.inForm &&
+            (place == SyntaxPlace::Literal || place == SyntaxPlace::Hex ||
+             place == SyntaxPlace::Stream))
+          judge.markerCutPending = true;  // the syntax tells, once it has read it
+        else
+          judge.cutCause |= causeAt(judge, marker);
         judge.cutJudged = true;
       } else {
         limit = std::min<std::size_t>(limit, judge.cutAt - judge.syntax.offset);
       }
     }
     SyntaxStep step = readSyntax(judge.syntax, window.substr(from), limit, last);
+    if (judge.markerCutPending && step.event != SyntaxEvent::NeedMore) {
+      // A %%EOF that ends a broken form is its end, not a cut in two.
+      if (step.event != SyntaxEvent::Closing || step.at != judge.cutAt)
+        judge.cutCause |= MARKER_IN_A_VALUE;
+      judge.markerCutPending = false;
+    }
     if (step.event == SyntaxEvent::NeedMore) {
       want = static_cast<std::size_t>(step.at);
       std::size_t free = static_cast<std::size_t>(judge.syntax.offset - start);
@@ -135,12 +195,22 @@ void startJudgedPiece(PieceJudge& judge, std::uint32_t number) {
   judge.shape = {};
   judge.closings = false;
   judge.cutAtPercent = false;
+  judge.cutAtCode26 = false;
   judge.cutJudged = false;
+  judge.markerCutPending = false;
   judge.cutCause = 0;
+}
+
+void noteInputStart(CutSurvey& survey, std::uint64_t position, std::string_view bytes) {
+  std::string& start = survey.inputStart;
+  if (position > start.size() || start.size() >= INPUT_SIGN_LENGTH) return;
+  auto from = static_cast<std::size_t>(start.size() - position);
+  if (from < bytes.size()) start.append(bytes.substr(from, INPUT_SIGN_LENGTH - start.size()));
 }
 
 std::size_t judgeBytes(PieceJudge& judge, CutSurvey& survey, std::string_view window,
                        std::size_t count, bool last, std::size_t& want) {
+  noteInputStart(survey, judge.position, window.substr(0, count));
   std::size_t free = judgeSyntax(judge, survey, window, count, last, want);
   seeBytes(judge.shape, window.substr(0, free));
   return free;
@@ -152,11 +222,15 @@ void judgePadding(PieceJudge& judge, std::size_t padding) {
 
 void endJudgedPiece(PieceJudge& judge, CutSurvey& survey) {
   PieceKind kind = PieceKind::PartOfAForm;
-  if (judge.openings == 0 &&
-      (holdsOnlyGapBytes(judge.shape) || (judge.startedClean && !judge.closings))) {
-    kind = PieceKind::NoForm;  // nothing of a form: gap bytes, or bytes outside every form
+  bool afterMarker = false;
+  if (judge.openings == 0 && holdsOnlyGapBytes(judge.shape)) {
+    kind = PieceKind::NoForm;
+  } else if (judge.openings == 0 && judge.startedClean && !judge.closings) {
+    // Bytes outside every form, unless an update of the form before goes on.
+    kind = PieceKind::NoForm;
+    afterMarker = judge.inForm;
   } else if (judge.openings == 1 && judge.startedClean && judge.formClosed &&
-             judge.lastClosingEnd == judge.position) {
+             judge.formDamage == 0 && judge.lastClosingEnd == judge.position) {
     kind = PieceKind::WholeForm;
     judge.candidate = judge.number;
     judge.candidateEnd = judge.position;
@@ -164,6 +238,16 @@ void endJudgedPiece(PieceJudge& judge, CutSurvey& survey) {
     survey.causes |= judge.cutCause;
   }
   notePiece(survey, kind);
+  if (afterMarker) {
+    if (survey.named.size() > 0 && survey.named.back().first == judge.number)
+      judge.afterMarkerNamed.push_back(judge.number);
+    ++judge.afterMarker;
+    judge.afterMarkerCauses |= judge.cutCause;
+  }
+}
+
+void endJudging(PieceJudge& judge, CutSurvey& survey, bool physicalEnd) {
+  if (physicalEnd && judge.inForm) takeDamage(judge, survey, damageAtEnd(judge.syntax), false);
 }
 
 void notePiece(CutSurvey& survey, PieceKind kind) {
@@ -177,9 +261,15 @@ void notePiece(CutSurvey& survey, PieceKind kind) {
     ++survey.unnamed;
 }
 
-void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number) {
-  --survey.wholeForms;
+void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number, PieceKind was) {
   ++survey.partsOfForms;
+  if (was == PieceKind::NoForm) {
+    // Named already, in its place.
+    for (auto& entry : survey.named)
+      if (entry.first == number) entry.second = PieceKind::PartOfAForm;
+    return;
+  }
+  --survey.wholeForms;
   auto place = std::lower_bound(survey.named.begin(), survey.named.end(),
                                 std::pair{number, PieceKind::WholeForm},
                                 [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -217,7 +307,10 @@ std::string quotedForShell(std::string_view name, ShellQuoting quoting) {
 std::string cutWarnings(const CutSurvey& survey, std::string_view givenName, ShellQuoting quoting) {
   std::string lines;
   if (survey.formsSeen == 0 && !survey.formsAfterStop) {
-    lines += line(survey.utf16 ? UTF16_WARNING : NO_FDF_FORM_WARNING);
+    InputKind kind = kindOfInput(survey.inputStart);
+    lines += line(kind == InputKind::Utf16  ? UTF16_WARNING
+                  : kind == InputKind::Xfdf ? XFDF_WARNING
+                                            : NO_FDF_FORM_WARNING);
     return lines;
   }
   // In piece order, as the user will open them.
@@ -232,7 +325,13 @@ std::string cutWarnings(const CutSurvey& survey, std::string_view givenName, She
       {PERCENT_IN_A_VALUE, PERCENT_CUTS_A_FORM},   {PERCENT_IN_A_STREAM, PERCENT_IN_A_STREAM_LINE},
       {MARKER_IN_A_VALUE, MARKER_IN_A_VALUE_LINE}, {COMMENT_IN_A_FORM, COMMENT_CUTS_A_FORM},
       {UPDATE_AFTER_MARKER, UPDATE_CUTS_A_FORM},   {MISSING_MARKER, MISSING_MARKER_LINE},
-      {BYTES_BEFORE_FORM, BYTES_BEFORE_FORM_LINE},
+      {BYTES_BEFORE_FORM, BYTES_BEFORE_FORM_LINE}, {CODE_26_IN_A_FORM, CODE_26_CUTS_A_FORM},
+  };
+  // What no cut can mend, in either mode: the form itself is broken.
+  const std::pair<FormDamage, std::string_view> damageLines[] = {
+      {VALUE_LEFT_OPEN, VALUE_LEFT_OPEN_LINE},
+      {STREAM_LEFT_OPEN, STREAM_LEFT_OPEN_LINE},
+      {LENGTH_UNCHECKED, LENGTH_UNCHECKED_LINE},
   };
   bool mendable = survey.formsAfterStop;
   if (!survey.byWholeForms) {
@@ -243,6 +342,8 @@ std::string cutWarnings(const CutSurvey& survey, std::string_view givenName, She
       }
     }
   }
+  for (const auto& [damage, text] : damageLines)
+    if ((survey.damage & damage) != 0) lines += line(text);
   if (survey.formsAfterStop) lines += line(CODE_26_STOPPED_THE_CUT);
   // The way out, once, after what calls for it.
   if (mendable) {

@@ -63,7 +63,7 @@ void seeBytes(PieceShape& shape, std::string_view bytes);
 bool holdsOnlyGapBytes(const PieceShape& shape);
 
 // Why the default cut made a piece that is not its whole form.
-enum CutCause : std::uint8_t {
+enum CutCause : std::uint16_t {
   PERCENT_IN_A_VALUE = 1,    // a % in a literal or hex string
   PERCENT_IN_A_STREAM = 2,   // a % in a stream's data
   MARKER_IN_A_VALUE = 4,     // a %%EOF in a string or a stream
@@ -71,6 +71,7 @@ enum CutCause : std::uint8_t {
   UPDATE_AFTER_MARKER = 16,  // an incremental update after the form's first %%EOF
   MISSING_MARKER = 32,       // a form without %%EOF runs into the next one
   BYTES_BEFORE_FORM = 64,    // bytes after a form fill a head that reaches the next one
+  CODE_26_IN_A_FORM = 128,   // a byte 0x1A inside a form ended a piece early
 };
 
 struct CutSurvey {
@@ -85,15 +86,21 @@ struct CutSurvey {
   // The cut stopped at a code 26 with a form after it, which no piece holds.
   bool formsAfterStop = false;
   std::uint64_t bytesOutside = 0;  // in no piece, and not gap bytes (whole-forms cut)
-  std::uint8_t causes = 0;         // CutCause, of every piece that is not its whole form
-  bool utf16 = false;              // the input is UTF-16 text, where no form can be seen
+  std::uint16_t causes = 0;        // CutCause, of every piece that is not its whole form
+  std::uint8_t damage = 0;         // FormDamage, of every form that the syntax found broken
+  std::string inputStart;  // its first INPUT_SIGN_LENGTH bytes: what it is, where no form is seen
 };
+
+// Keeps what `bytes`, the input from `position` on, hold of its start.
+void noteInputStart(CutSurvey& survey, std::uint64_t position, std::string_view bytes);
 
 // Counts the next piece, of that kind.
 void notePiece(CutSurvey& survey, PieceKind kind);
 
-// A piece counted as a whole form turned out to be part of one.
-void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number);
+// A piece counted as a whole form, or as none, turned out to be part of
+// one: `was` says which.
+void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number,
+                         PieceKind was = PieceKind::WholeForm);
 
 // The lines, each with its CR LF, that tell what the cut made; empty when
 // all is well. `givenName` is the input's name as the user gave it (empty
@@ -115,6 +122,9 @@ struct PieceJudge {
   bool inForm = false;
   bool formClosed = false;  // it has a %%EOF
   std::uint64_t lastClosingEnd = 0;
+  std::uint8_t formDamage = 0;     // FormDamage of its piece so far
+  std::uint8_t damageSeen = 0;     // of all the syntax found in it
+  std::uint8_t damagePending = 0;  // found past its last %%EOF: its own if another comes
   // The piece being cut.
   std::uint32_t number = 0;
   std::uint64_t pieceStart = 0;
@@ -124,13 +134,21 @@ struct PieceJudge {
   PieceShape shape{};
   bool closings = false;      // a %%EOF that the syntax sees is in it
   bool cutAtPercent = false;  // the scan stopped at a percent sign, at cutAt
+  bool cutAtCode26 = false;   // or at a byte 0x1A there
   std::uint64_t cutAt = 0;
   bool cutJudged = false;
-  std::uint8_t cutCause = 0;
+  bool markerCutPending = false;  // a %%EOF in a string at cutAt, which may end a broken form
+  std::uint16_t cutCause = 0;
   // A piece that ended with its form's %%EOF: whole unless another %%EOF
-  // of the same form comes.
+  // of the same form comes, or the form turns out broken.
   std::uint32_t candidate = 0;
   std::uint64_t candidateEnd = 0;
+  // Pieces after the form's last %%EOF that hold more than gap bytes: none
+  // of a form, unless another %%EOF of the form comes after them (an
+  // update). Those among the named ones, by number; the count of all.
+  std::vector<std::uint32_t> afterMarkerNamed;
+  std::uint32_t afterMarker = 0;
+  std::uint16_t afterMarkerCauses = 0;
 };
 
 void startJudgedPiece(PieceJudge& judge, std::uint32_t number);
@@ -146,6 +164,10 @@ void judgePadding(PieceJudge& judge, std::size_t padding);
 
 // The piece has all its bytes: counts it, of the kind they make it.
 void endJudgedPiece(PieceJudge& judge, CutSurvey& survey);
+
+// The cut is over; `physicalEnd`: it reached the input's end, where a
+// string or stream still open leaves its form broken.
+void endJudging(PieceJudge& judge, CutSurvey& survey, bool physicalEnd);
 
 // The line that names `count` pieces left from an earlier cut, from
 // number `first` on; empty when there are none.

@@ -85,6 +85,16 @@ inline constexpr std::string_view MISSING_MARKER_LINE =
     "UN FORMULAIRE SANS %%EOF EST DANS LE MEME MORCEAU QUE LE SUIVANT";
 inline constexpr std::string_view BYTES_BEFORE_FORM_LINE =
     "DES OCTETS ENTRE DEUX FORMULAIRES COUPENT LE SUIVANT EN DEUX";
+inline constexpr std::string_view CODE_26_CUTS_A_FORM =
+    "UN CODE 26 DANS UN FORMULAIRE LE COUPE EN DEUX";
+// Forms that their writer broke: no cut mends them, so no way out follows.
+inline constexpr std::string_view VALUE_LEFT_OPEN_LINE =
+    "UNE VALEUR JAMAIS FERMEE ABIME CE FORMULAIRE : UN LECTEUR PEUT LE REFUSER, "
+    "EXPORTEZ-LE DE NOUVEAU";
+inline constexpr std::string_view STREAM_LEFT_OPEN_LINE =
+    "DES DONNEES BINAIRES SANS endstream ABIMENT CE FORMULAIRE : EXPORTEZ-LE DE NOUVEAU";
+inline constexpr std::string_view LENGTH_UNCHECKED_LINE =
+    "UN /Length FAUX DE PLUS DE 512 KO : CE MORCEAU PEUT TENIR PLUSIEURS FORMULAIRES";
 inline constexpr std::string_view CODE_26_STOPPED_THE_CUT =
     "ATTENTION : UN CODE 26 A ARRETE LE DECOUPAGE, DES FORMULAIRES LE SUIVENT";
 // Then the input's name as given, after a space and quoted for the shell,
@@ -102,6 +112,8 @@ inline constexpr std::string_view NO_FDF_FORM_WARNING =
 inline constexpr std::string_view UTF16_WARNING =
     "ATTENTION : CE FICHIER EST EN UTF-16 : EXPORTEZ-LE SANS CONVERSION "
     "(cmd /c type OU copy /b, PAS Get-Content)";
+inline constexpr std::string_view XFDF_WARNING =
+    "ATTENTION : CE FICHIER EST EN XFDF (XML), PAS EN FDF : EXPORTEZ LES FORMULAIRES EN FDF";
 inline constexpr std::string_view AND_OTHERS_BEFORE = "ET ";              // ends with a space
 inline constexpr std::string_view AND_OTHERS_AFTER = " AUTRES FICHIERS";  // begins with one
 inline constexpr std::string_view COMES_FROM_BEFORE = " VIENT D UN DECOUPAGE PRECEDENT";

@@ -1,18 +1,21 @@
 // The FDF syntax, byte by byte where it must be and a span at a time where
 // it may: the bytes of a value, a comment or a stream's search for its end
-// pass in a loop that only looks for those that end them, and the data of
-// a stream with a direct /Length is stepped over whole.
+// pass in a loop that only looks for those that end them, the data of a
+// stream whose /Length holds is stepped over whole, and plain values and
+// dictionaries go 64 bytes at a time. Each place of the syntax has its own
+// reader below; readSyntax hands the bytes to the one where they stand.
 #include "conversion/fdf_syntax.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 // The 64-byte blocks of plain values and dictionaries are read with the
 // vector unit where the processor has AVX2; this asks the compiler, not
-// the operating system, for it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// the operating system, for it. FDFCUT_NO_SYNTAX_BLOCKS leaves them out.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(FDFCUT_NO_SYNTAX_BLOCKS)
 #define FDFCUT_SYNTAX_BLOCKS 1
 #include <immintrin.h>
 #endif
@@ -25,7 +28,7 @@ constexpr std::string_view OPENING = "%FDF-";
 constexpr std::string_view CLOSING = "%%EOF";
 constexpr std::string_view STREAM_END = "endstream";
 
-enum StreamStage : std::uint8_t { LINE_END, AFTER_CR, DATA, CHECK, SEARCH };
+enum StreamStage : std::uint8_t { LINE_END, AFTER_CR, LENGTH_CHECK, DATA, CHECK, SEARCH };
 
 bool isWhite(unsigned char byte) {
   return byte == 0 || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
@@ -35,6 +38,10 @@ bool isDelimiter(unsigned char byte) {
   return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
          byte == '{' || byte == '}' || byte == '/' || byte == '%';
 }
+
+bool isRegular(unsigned char byte) { return !isWhite(byte) && !isDelimiter(byte); }
+
+bool isLineEnd(unsigned char byte) { return byte == '\r' || byte == '\n'; }
 
 // What may stand between a line's start and a header that a line cut
 // would take: blanks, code 26, NULs and the bytes of byte-order marks.
@@ -59,17 +66,6 @@ constexpr StopTable SEARCH_STOPS = stopsAt("e\r\n");
 std::size_t skipTo(const StopTable& stops, const char* data, std::size_t at, std::size_t limit) {
   while (at < limit && !stops[static_cast<unsigned char>(data[at])]) ++at;
   return at;
-}
-
-// The state of a fresh form, whose header comment has just begun.
-void beginForm(FdfSyntax& syntax) {
-  std::uint64_t confirmedUntil = syntax.confirmedUntil;
-  std::uint64_t offset = syntax.offset;
-  syntax = FdfSyntax{};
-  syntax.seekingFirst = false;
-  syntax.place = SyntaxPlace::Comment;
-  syntax.confirmedUntil = confirmedUntil;
-  syntax.offset = offset;
 }
 
 void settleLength(FdfSyntax& syntax) {
@@ -123,25 +119,6 @@ bool endToken(FdfSyntax& syntax) {
   return false;
 }
 
-void beginData(FdfSyntax& syntax) {
-  syntax.lineStart = true;
-  syntax.endMatched = 0;
-  if (syntax.lengthKnown) {
-    syntax.streamStage = syntax.length > 0 ? DATA : CHECK;
-    syntax.streamLeft = syntax.length;
-  } else {
-    syntax.streamStage = SEARCH;
-  }
-  syntax.lengthKnown = false;
-  syntax.lengthStage = 0;
-}
-
-void endStream(FdfSyntax& syntax) {
-  syntax.place = SyntaxPlace::Code;
-  syntax.streamStage = LINE_END;
-  syntax.endMatched = 0;
-}
-
 // One more byte of the search for "endstream", `matched` bytes of it
 // matched before: only its 'e' at 0 and 6 can begin it again.
 std::uint8_t nextMatch(std::uint8_t matched, unsigned char byte) {
@@ -150,27 +127,8 @@ std::uint8_t nextMatch(std::uint8_t matched, unsigned char byte) {
   return byte == 'e' ? 1 : 0;
 }
 
-bool isRegular(unsigned char byte) { return !isWhite(byte) && !isDelimiter(byte); }
-
-// Where the bytes of a form past its budget stand: read as lines.
-void readAsLines(FdfSyntax& syntax) {
-  syntax.place = SyntaxPlace::Lines;
-  syntax.lineTail = true;  // a header right at the switch still begins a form
-}
-
-// Whether, after window[from, to), only leading bytes have come since a
-// line end or a %%EOF: `before` says it of the bytes before `from`.
-bool leadingAfter(std::string_view window, std::size_t from, std::size_t to, bool before) {
-  for (std::size_t at = to; at > from; --at) {
-    auto byte = static_cast<unsigned char>(window[at - 1]);
-    if (byte == '\r' || byte == '\n') return true;
-    if (!isLeading(byte)) return false;
-  }
-  return before;
-}
-
-// What 64 bytes hold of the bytes that the syntax of values and
-// dictionaries turns on, a bit for each byte.
+// The blocks: what 64 bytes hold of the bytes that the syntax of values
+// and dictionaries turns on, a bit for each byte.
 struct BlockMasks {
   std::uint64_t parentheses;  // ( and )
   std::uint64_t closing;      // )
@@ -217,12 +175,14 @@ bool takeBlock(FdfSyntax& syntax, const BlockMasks& masks, unsigned char last) {
 }
 
 bool mayTakeBlocks(const FdfSyntax& syntax) {
-  if (syntax.probing || syntax.seekingFirst) return false;
+  if (syntax.seekingFirst) return false;
   if (syntax.place == SyntaxPlace::Code)
     return syntax.tokenLength == 0 && !syntax.lessThan && syntax.lengthStage == 0;
   return syntax.place == SyntaxPlace::Literal && syntax.depth == 1 && !syntax.escaped &&
          !syntax.lineStart;
 }
+
+bool blocksOn = true;
 
 #ifdef FDFCUT_SYNTAX_BLOCKS
 // Takes whole blocks from `at` while they can be taken; yields where it
@@ -262,325 +222,416 @@ __attribute__((target("avx2"))) std::size_t takeBlocks(FdfSyntax& syntax, const 
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
-bool inStringOrStream(SyntaxPlace place) {
-  return place == SyntaxPlace::Literal || place == SyntaxPlace::Hex || place == SyntaxPlace::Stream;
+// One call's reading: the window, where it stands in it, and the step it
+// stopped at, once it has.
+struct Reading {
+  FdfSyntax& syntax;
+  std::string_view window;
+  std::size_t limit;
+  bool last;
+  std::uint64_t base;  // the input offset of window[0]
+  std::size_t i = 0;
+  std::size_t plainUntil = 0;  // a block that could not be taken whole is read byte-wise
+  std::optional<SyntaxStep> result;
+
+  const char* data() const { return window.data(); }
+  unsigned char byte() const { return static_cast<unsigned char>(window[i]); }
+  bool at(std::string_view marker) const { return window.substr(i).starts_with(marker); }
+
+  void stop(SyntaxEvent event, std::uint64_t where, std::uint8_t damage = 0) {
+    syntax.offset = base + i;
+    result = SyntaxStep{.read = i, .event = event, .at = where, .damage = damage};
+  }
+  // Stops for `count` bytes from here where fewer are at hand and more
+  // will come; yields whether it did.
+  bool needs(std::size_t count) {
+    if (window.size() - i >= count || last) return false;
+    stop(SyntaxEvent::NeedMore, count);
+    return true;
+  }
+};
+
+// The state of a fresh form, whose header comment has just begun.
+void beginForm(Reading& r) {
+  std::uint8_t damage = r.syntax.seekingFirst ? 0 : r.syntax.damage;
+  std::uint64_t offset = r.syntax.offset;
+  r.syntax = FdfSyntax{};
+  r.syntax.seekingFirst = false;
+  r.syntax.place = SyntaxPlace::Comment;
+  r.syntax.offset = offset;
+  r.i += OPENING.size();
+  r.stop(SyntaxEvent::Opening, r.base + r.i - OPENING.size(), damage);
+}
+
+void endMarker(Reading& r) {
+  r.i += CLOSING.size();
+  r.stop(SyntaxEvent::Closing, r.base + r.i - CLOSING.size(), r.syntax.damage);
+}
+
+// A %%EOF at a line's start in a string or stream: where only gap bytes,
+// then a %FDF- or the input's end, follow it, the form ended here and the
+// string or stream was broken, with that damage. Yields whether the
+// reading stopped, there or for more bytes.
+bool endsBrokenForm(Reading& r, FormDamage damage) {
+  const std::size_t size = r.window.size();
+  const std::size_t from = r.i + CLOSING.size();
+  const std::size_t reach = std::min(size, from + RECOVERY_REACH);
+  std::size_t at = from;
+  while (at < reach && (isLineEnd(static_cast<unsigned char>(r.window[at])) ||
+                        isLeading(static_cast<unsigned char>(r.window[at]))))
+    ++at;
+  if (at - from == RECOVERY_REACH) return false;
+  bool inputEnds = at == size && r.last;
+  if (!inputEnds) {
+    if (size - at < OPENING.size() && !r.last)
+      return r.needs(CLOSING.size() + RECOVERY_REACH + OPENING.size());
+    if (!r.window.substr(at).starts_with(OPENING)) return false;
+  }
+  FdfSyntax& syntax = r.syntax;
+  syntax.damage |= damage;
+  syntax.place = SyntaxPlace::Code;
+  syntax.depth = 0;
+  syntax.escaped = syntax.lineStart = syntax.lessThan = syntax.lengthKnown = false;
+  syntax.tokenLength = syntax.lengthStage = syntax.streamStage = syntax.endMatched = 0;
+  syntax.lengthEnd = 0;
+  syntax.lengthStepped = false;
+  endMarker(r);
+  return true;
+}
+
+// A percent sign at a line's start in a string or stream, which a broken
+// form's %%EOF may begin.
+void leadingPercent(Reading& r, FormDamage damage) {
+  if (r.needs(CLOSING.size())) return;
+  if (r.at(CLOSING) && endsBrokenForm(r, damage)) return;
+  r.syntax.lineStart = false;
+  ++r.i;
+}
+
+// A byte of a string's text other than those that close or nest it: its
+// line ends, and the leading bytes after them, tell whether a %%EOF there
+// stands at a line's start.
+void textByte(Reading& r) {
+  unsigned char byte = r.byte();
+  if (isLineEnd(byte)) {
+    r.syntax.lineStart = true;
+  } else if (byte == '%' && r.syntax.lineStart) {
+    return leadingPercent(r, VALUE_LEFT_OPEN);
+  } else if (!isLeading(byte)) {
+    r.syntax.lineStart = false;
+  }
+  ++r.i;
+}
+
+// Before the input's first form: any %FDF- begins one.
+void readBeforeFirst(Reading& r) {
+  const void* hit = std::memchr(r.data() + r.i, '%', r.limit - r.i);
+  if (hit == nullptr) {
+    r.i = r.limit;
+    return;
+  }
+  r.i = static_cast<std::size_t>(static_cast<const char*>(hit) - r.data());
+  if (r.needs(OPENING.size())) return;
+  if (r.at(OPENING)) return beginForm(r);
+  ++r.i;
+}
+
+void readComment(Reading& r) {
+  const char* data = r.data();
+  std::size_t at = r.i;
+  while (at < r.limit && !isLineEnd(static_cast<unsigned char>(data[at]))) ++at;
+  r.i = at;
+  if (at < r.limit) r.syntax.place = SyntaxPlace::Code;  // the line end is code's
+}
+
+void readCode(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  unsigned char byte = r.byte();
+  if (syntax.lessThan) {
+    syntax.lessThan = false;
+    if (byte == '<') {
+      ++r.i;
+    } else {
+      syntax.place = SyntaxPlace::Hex;
+      syntax.lineStart = false;
+    }
+    return;
+  }
+  if (isRegular(byte)) {
+    if (syntax.tokenLength < sizeof syntax.token) syntax.token[syntax.tokenLength] = r.window[r.i];
+    if (syntax.tokenLength <= sizeof syntax.token) ++syntax.tokenLength;
+    ++r.i;
+    return;
+  }
+  if (syntax.tokenLength > 0 && endToken(syntax)) {
+    // The byte that ended the keyword is the line end that starts the
+    // data, or the data's first.
+    syntax.place = SyntaxPlace::Stream;
+    syntax.streamStage = LINE_END;
+    if (syntax.lengthStage >= 2) settleLength(syntax);
+    return;
+  }
+  if (byte == '%') {
+    if (r.needs(OPENING.size())) return;
+    if (r.at(OPENING)) return beginForm(r);
+    // The marker is taken as a word of its own, not as a comment that
+    // runs to the line end: forms joined without one still part.
+    if (r.at(CLOSING)) return endMarker(r);
+    syntax.place = SyntaxPlace::Comment;
+  } else if (byte == '(') {
+    syntax.place = SyntaxPlace::Literal;
+    syntax.depth = 1;
+    syntax.escaped = false;
+    syntax.lineStart = false;
+  } else if (byte == '<') {
+    syntax.lessThan = true;
+  } else if (byte == '/') {
+    syntax.token[0] = '/';
+    syntax.tokenLength = 1;
+  }
+  ++r.i;
+}
+
+void readLiteral(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  if (!syntax.escaped && !syntax.lineStart) {
+    r.i = skipTo(LITERAL_STOPS, r.data(), r.i, r.limit);
+    if (r.i == r.limit) return;
+  }
+  unsigned char byte = r.byte();
+  if (syntax.escaped) {
+    syntax.escaped = false;
+    syntax.lineStart = isLineEnd(byte);
+  } else if (byte == '\\') {
+    syntax.escaped = true;
+    syntax.lineStart = false;
+  } else if (byte == '(') {
+    ++syntax.depth;
+    syntax.lineStart = false;
+  } else if (byte == ')') {
+    syntax.lineStart = false;
+    if (--syntax.depth == 0) syntax.place = SyntaxPlace::Code;
+  } else {
+    return textByte(r);
+  }
+  ++r.i;
+}
+
+void readHex(Reading& r) {
+  if (!r.syntax.lineStart) {
+    r.i = skipTo(HEX_STOPS, r.data(), r.i, r.limit);
+    if (r.i == r.limit) return;
+  }
+  if (r.byte() != '>') return textByte(r);
+  r.syntax.place = SyntaxPlace::Code;
+  ++r.i;
+}
+
+void endStream(FdfSyntax& syntax) {
+  syntax.place = SyntaxPlace::Code;
+  syntax.streamStage = LINE_END;
+  syntax.endMatched = 0;
+  syntax.lengthEnd = 0;
+  syntax.lengthStepped = false;
+}
+
+// Where the data begins, right after the line end that follows the
+// keyword: a length to check, or none, and the search for endstream.
+void beginData(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  syntax.lineStart = true;
+  syntax.endMatched = 0;
+  syntax.lengthEnd = 0;
+  syntax.lengthStepped = false;
+  if (!syntax.lengthKnown) {
+    syntax.streamStage = SEARCH;
+  } else if (syntax.length <= STREAM_REACH) {
+    syntax.streamStage = LENGTH_CHECK;
+  } else {
+    syntax.streamStage = SEARCH;
+    syntax.lengthEnd = r.base + r.i + syntax.length;
+  }
+  syntax.lengthKnown = false;
+  syntax.lengthStage = 0;
+}
+
+// A length that the buffer can hold, with what follows: it counts only
+// where endstream follows the data it gives; else the data runs to the
+// first endstream after its start.
+void checkLength(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  auto length = static_cast<std::size_t>(syntax.length);
+  if (r.needs(length + LENGTH_CHECK_ROOM)) return;
+  bool holds = false;
+  if (length <= r.window.size() - r.i) {
+    std::size_t end = std::min(r.window.size(), r.i + length + LENGTH_CHECK_ROOM);
+    std::size_t at = r.i + length;
+    while (at < end && isWhite(static_cast<unsigned char>(r.window[at]))) ++at;
+    holds = r.window.substr(at, end - at).starts_with(STREAM_END);
+  }
+  syntax.streamStage = holds ? (length > 0 ? DATA : CHECK) : SEARCH;
+  syntax.streamLeft = length;
+}
+
+void searchStreamEnd(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  if (syntax.endMatched == 0 && !syntax.lineStart) {
+    r.i = skipTo(SEARCH_STOPS, r.data(), r.i, r.limit);
+    if (r.i == r.limit) return;
+  }
+  unsigned char byte = r.byte();
+  if (isLineEnd(byte)) {
+    syntax.lineStart = true;
+    syntax.endMatched = 0;
+    ++r.i;
+    return;
+  }
+  if (byte == '%' && syntax.lineStart) {
+    std::size_t before = r.i;
+    leadingPercent(r, STREAM_LEFT_OPEN);
+    if (r.result || r.i == before) return;
+    syntax.endMatched = 0;  // the percent sign was data
+    return;
+  }
+  if (syntax.lineStart && !isLeading(byte)) syntax.lineStart = false;
+  syntax.endMatched = nextMatch(syntax.endMatched, byte);
+  ++r.i;
+  if (syntax.endMatched < STREAM_END.size()) return;
+  std::uint64_t now = r.base + r.i;
+  if (syntax.lengthEnd > now) {
+    // A long stream's data may hold the word: its length, still ahead,
+    // decides, at the cost of what it steps over unread.
+    syntax.streamStage = DATA;
+    syntax.streamLeft = syntax.lengthEnd - now;
+    syntax.lengthEnd = 0;
+    syntax.lengthStepped = true;
+    syntax.endMatched = 0;
+    return;
+  }
+  endStream(syntax);
+}
+
+void readStream(Reading& r) {
+  FdfSyntax& syntax = r.syntax;
+  unsigned char byte = r.byte();
+  switch (syntax.streamStage) {
+    case LINE_END:
+      if (byte == '\r') {
+        syntax.streamStage = AFTER_CR;
+        ++r.i;
+        return;
+      }
+      if (byte == '\n') ++r.i;
+      return beginData(r);
+    case AFTER_CR:
+      if (byte == '\n') ++r.i;
+      return beginData(r);
+    case LENGTH_CHECK:
+      return checkLength(r);
+    case DATA: {
+      std::uint64_t step = std::min<std::uint64_t>(syntax.streamLeft, r.limit - r.i);
+      r.i += static_cast<std::size_t>(step);
+      syntax.streamLeft -= step;
+      if (syntax.streamLeft == 0) syntax.streamStage = CHECK;
+      return;
+    }
+    case CHECK:
+      if (syntax.endMatched == 0 && isWhite(byte)) {
+        ++r.i;
+      } else if (byte == static_cast<unsigned char>(STREAM_END[syntax.endMatched])) {
+        ++r.i;
+        if (++syntax.endMatched == STREAM_END.size()) endStream(syntax);
+      } else {
+        // The length does not hold: the data ends at the next endstream.
+        // Where it stepped over an endstream, the bytes since are lost to
+        // the syntax: the form is named.
+        if (syntax.lengthStepped) syntax.damage |= LENGTH_UNCHECKED;
+        syntax.lengthStepped = false;
+        syntax.streamStage = SEARCH;
+        syntax.endMatched = 0;
+        syntax.lineStart = false;
+      }
+      return;
+    default:
+      return searchStreamEnd(r);
+  }
 }
 
 }  // namespace
 
 SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t limit, bool last) {
-  const char* data = window.data();
-  const std::size_t size = window.size();
-  limit = std::min(limit, size);
-  const std::uint64_t base = syntax.offset;
-  std::size_t i = 0;
-  std::size_t skipped = 0;     // stream data stepped over, which costs nothing
-  std::size_t plainUntil = 0;  // a block that could not be taken whole is read byte-wise
-  auto stop = [&](SyntaxEvent event, std::uint64_t at) {
-    if (event != SyntaxEvent::Opening && syntax.place != SyntaxPlace::Lines)
-      syntax.budgetLeft -= std::min<std::uint64_t>(syntax.budgetLeft, i - skipped);
-    syntax.offset = base + i;
-    return SyntaxStep{.read = i, .event = event, .at = at};
-  };
-  // A form begins at window[i], its %FDF- read whole.
-  auto opening = [&] {
-    beginForm(syntax);
-    i += OPENING.size();
-    return stop(SyntaxEvent::Opening, base + i - OPENING.size());
-  };
-  // A %FDF- at a line's start inside a string or stream: the string holds
-  // it if it closes within the horizon; else the syntax cannot be followed
-  // and the header begins a form. Yields whether it was taken as a byte
-  // of the string.
-  auto holdsHeader = [&](SyntaxStep& step) {
-    if (syntax.probing || base + i < syntax.confirmedUntil) return true;
-    std::size_t room = std::min(size - i, SYNTAX_HORIZON);
-    FdfSyntax probe = syntax;
-    probe.probing = true;
-    probe.budgetLeft = std::numeric_limits<std::uint64_t>::max();
-    probe.offset = base + i;
-    SyntaxStep ahead = readSyntax(probe, window.substr(i, room), room, true);
-    if (!inStringOrStream(probe.place)) {
-      syntax.confirmedUntil = base + i + ahead.read;
-      return true;
-    }
-    if (room < SYNTAX_HORIZON && !last) {
-      step = stop(SyntaxEvent::NeedMore, SYNTAX_HORIZON);
-      return false;
-    }
-    step = opening();
-    return false;
-  };
-  // A percent sign at a line's start in a string or stream; yields whether
-  // the reading goes on.
-  auto atLeadingPercent = [&](SyntaxStep& step) {
-    if (i + OPENING.size() > size && !last) {
-      step = stop(SyntaxEvent::NeedMore, OPENING.size());
-      return false;
-    }
-    if (window.substr(i).starts_with(OPENING) && !holdsHeader(step)) return false;
-    syntax.lineStart = false;
-    return true;
-  };
-
-  // A byte of a string's text: its line ends, and the leading bytes after
-  // them, tell whether a header there stands at a line's start. False where
-  // the reading stops at `step`.
-  auto textByte = [&](unsigned char byte, SyntaxStep& step) {
-    if (byte == '\r' || byte == '\n') {
-      syntax.lineStart = true;
-    } else if (byte == '%') {
-      if (!atLeadingPercent(step)) return false;
-    } else if (!isLeading(byte)) {
-      syntax.lineStart = false;
-    }
-    ++i;
-    return true;
-  };
-
-  while (i < limit) {
-    if (syntax.probing && !inStringOrStream(syntax.place)) break;
-    if (syntax.place == SyntaxPlace::Lines) {
-      const void* hit = std::memchr(data + i, '%', limit - i);
-      std::size_t end =
-          hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : limit;
-      syntax.lineTail = leadingAfter(window, i, end, syntax.lineTail);
-      i = end;
-      if (hit == nullptr) break;
-      if (i + OPENING.size() > size && !last) return stop(SyntaxEvent::NeedMore, OPENING.size());
-      std::string_view rest = window.substr(i);
-      if (rest.starts_with(CLOSING)) {
-        i += CLOSING.size();
-        syntax.lineTail = true;
-        return stop(SyntaxEvent::Closing, base + i - CLOSING.size());
-      }
-      if (rest.starts_with(OPENING) && syntax.lineTail) {
-        return opening();
-      }
-      syntax.lineTail = false;
-      ++i;
-      continue;
-    }
-    if (!syntax.seekingFirst && !syntax.probing && i - skipped >= syntax.budgetLeft) {
-      syntax.budgetLeft = 0;
-      readAsLines(syntax);
-      skipped = i;
+  Reading r{.syntax = syntax,
+            .window = window,
+            .limit = std::min(limit, window.size()),
+            .last = last,
+            .base = syntax.offset,
+            .i = 0,
+            .plainUntil = 0,
+            .result = std::nullopt};
+  while (r.i < r.limit && !r.result) {
+    if (syntax.seekingFirst) {
+      readBeforeFirst(r);
       continue;
     }
 #ifdef FDFCUT_SYNTAX_BLOCKS
-    if (HAS_AVX2 && i >= plainUntil && i + 64 <= limit && mayTakeBlocks(syntax) &&
-        syntax.budgetLeft - (i - skipped) >= 64) {
-      std::size_t room = static_cast<std::size_t>(
-          std::min<std::uint64_t>(limit - i, (syntax.budgetLeft - (i - skipped)) & ~63ull));
-      std::size_t past = takeBlocks(syntax, data, i, i + room);
-      if (past > i) {
+    if (blocksOn && HAS_AVX2 && r.i >= r.plainUntil && r.i + 64 <= r.limit &&
+        mayTakeBlocks(syntax)) {
+      std::size_t past = takeBlocks(syntax, r.data(), r.i, r.limit);
+      if (past > r.i) {
         syntax.tokenLength = 0;
-        i = past;
+        r.i = past;
         continue;
       }
-      plainUntil = i + 64;
+      r.plainUntil = r.i + 64;
     }
 #endif
-    if (syntax.seekingFirst) {
-      const void* hit = std::memchr(data + i, '%', limit - i);
-      if (hit == nullptr) {
-        i = limit;
-        break;
-      }
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-      if (i + OPENING.size() > size && !last) return stop(SyntaxEvent::NeedMore, OPENING.size());
-      if (window.substr(i).starts_with(OPENING)) {
-        return opening();
-      }
-      ++i;
-      continue;
-    }
-    auto byte = static_cast<unsigned char>(data[i]);
-    // Runs of bytes stop where the budget does, wherever the window ends.
-    std::size_t runLimit = syntax.probing ? limit
-                                          : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                limit, i + (syntax.budgetLeft - (i - skipped))));
     switch (syntax.place) {
-      case SyntaxPlace::Comment: {
-        const char* end = data + i;
-        while (end < data + runLimit && *end != '\r' && *end != '\n') ++end;
-        i = static_cast<std::size_t>(end - data);
-        if (i < runLimit) syntax.place = SyntaxPlace::Code;  // the line end is code's
+      case SyntaxPlace::Comment:
+        readComment(r);
         break;
-      }
-      case SyntaxPlace::Code: {
-        if (syntax.lessThan) {
-          syntax.lessThan = false;
-          if (byte == '<') {
-            ++i;
-          } else {
-            syntax.place = SyntaxPlace::Hex;
-            syntax.lineStart = false;
-          }
-          break;
-        }
-        if (!isWhite(byte) && !isDelimiter(byte)) {
-          if (syntax.tokenLength < sizeof syntax.token) syntax.token[syntax.tokenLength] = data[i];
-          if (syntax.tokenLength <= sizeof syntax.token) ++syntax.tokenLength;
-          ++i;
-          break;
-        }
-        if (syntax.tokenLength > 0 && endToken(syntax)) {
-          // The byte that ended the keyword is the line end that starts
-          // the data, or the data's first.
-          syntax.place = SyntaxPlace::Stream;
-          syntax.streamStage = LINE_END;
-          if (syntax.lengthStage >= 2) settleLength(syntax);
-          break;
-        }
-        if (byte == '%') {
-          if (i + OPENING.size() > size && !last)
-            return stop(SyntaxEvent::NeedMore, OPENING.size());
-          std::string_view rest = window.substr(i);
-          if (rest.starts_with(OPENING)) {
-            return opening();
-          }
-          // The marker is taken as a word of its own, not as a comment that
-          // runs to the line end: forms joined without one still part.
-          if (rest.starts_with(CLOSING)) {
-            i += CLOSING.size();
-            return stop(SyntaxEvent::Closing, base + i - CLOSING.size());
-          }
-          syntax.place = SyntaxPlace::Comment;
-          ++i;
-        } else if (byte == '(') {
-          syntax.place = SyntaxPlace::Literal;
-          syntax.depth = 1;
-          syntax.escaped = false;
-          syntax.lineStart = false;
-          ++i;
-        } else if (byte == '<') {
-          syntax.lessThan = true;
-          ++i;
-        } else if (byte == '/') {
-          syntax.token[0] = '/';
-          syntax.tokenLength = 1;
-          ++i;
-        } else {
-          ++i;
-        }
+      case SyntaxPlace::Code:
+        readCode(r);
         break;
-      }
-      case SyntaxPlace::Literal: {
-        if (!syntax.escaped && !syntax.lineStart) {
-          i = skipTo(LITERAL_STOPS, data, i, runLimit);
-          if (i == runLimit) break;
-          byte = static_cast<unsigned char>(data[i]);
-        }
-        if (syntax.escaped) {
-          syntax.escaped = false;
-          syntax.lineStart = byte == '\r' || byte == '\n';
-          ++i;
-        } else if (byte == '\\') {
-          syntax.escaped = true;
-          syntax.lineStart = false;
-          ++i;
-        } else if (byte == '(') {
-          ++syntax.depth;
-          syntax.lineStart = false;
-          ++i;
-        } else if (byte == ')') {
-          syntax.lineStart = false;
-          ++i;
-          if (--syntax.depth == 0) syntax.place = SyntaxPlace::Code;
-        } else if (SyntaxStep step; !textByte(byte, step)) {
-          return step;
-        }
+      case SyntaxPlace::Literal:
+        readLiteral(r);
         break;
-      }
-      case SyntaxPlace::Hex: {
-        if (!syntax.lineStart) {
-          i = skipTo(HEX_STOPS, data, i, runLimit);
-          if (i == runLimit) break;
-          byte = static_cast<unsigned char>(data[i]);
-        }
-        if (byte == '>') {
-          syntax.place = SyntaxPlace::Code;
-          ++i;
-        } else if (SyntaxStep step; !textByte(byte, step)) {
-          return step;
-        }
+      case SyntaxPlace::Hex:
+        readHex(r);
         break;
-      }
-      case SyntaxPlace::Lines:
-        break;  // read above
-      case SyntaxPlace::Stream: {
-        switch (syntax.streamStage) {
-          case LINE_END:
-            if (byte == '\r') {
-              syntax.streamStage = AFTER_CR;
-              ++i;
-              break;
-            }
-            if (byte == '\n') ++i;
-            beginData(syntax);
-            break;
-          case AFTER_CR:
-            if (byte == '\n') ++i;
-            beginData(syntax);
-            break;
-          case DATA: {
-            std::uint64_t step = std::min<std::uint64_t>(syntax.streamLeft, limit - i);
-            i += static_cast<std::size_t>(step);
-            skipped += static_cast<std::size_t>(step);
-            syntax.streamLeft -= step;
-            if (syntax.streamLeft == 0) syntax.streamStage = CHECK;
-            break;
-          }
-          case CHECK:
-            if (syntax.endMatched == 0 && isWhite(byte)) {
-              ++i;
-            } else if (byte == static_cast<unsigned char>(STREAM_END[syntax.endMatched])) {
-              ++i;
-              if (++syntax.endMatched == STREAM_END.size()) endStream(syntax);
-            } else {
-              // The length does not hold: the data ends at the next endstream.
-              syntax.streamStage = SEARCH;
-              syntax.endMatched = 0;
-              syntax.lineStart = false;
-            }
-            break;
-          default:  // SEARCH
-            if (syntax.endMatched == 0 && !syntax.lineStart) {
-              i = skipTo(SEARCH_STOPS, data, i, runLimit);
-              if (i == runLimit) break;
-              byte = static_cast<unsigned char>(data[i]);
-            }
-            if (byte == '\r' || byte == '\n') {
-              syntax.lineStart = true;
-              syntax.endMatched = 0;
-              ++i;
-              break;
-            }
-            if (byte == '%' && syntax.lineStart) {
-              SyntaxStep step;
-              if (!atLeadingPercent(step)) return step;
-            } else if (syntax.lineStart && !isLeading(byte)) {
-              syntax.lineStart = false;
-            }
-            syntax.endMatched = nextMatch(syntax.endMatched, byte);
-            ++i;
-            if (syntax.endMatched == STREAM_END.size()) endStream(syntax);
-            break;
-        }
+      case SyntaxPlace::Stream:
+        readStream(r);
         break;
-      }
     }
   }
-  return stop(SyntaxEvent::None, 0);
+  if (r.result) return *r.result;
+  r.stop(SyntaxEvent::None, 0);
+  return *r.result;
 }
 
-bool looksLikeUtf16(std::string_view start) {
+std::uint8_t damageAtEnd(const FdfSyntax& syntax) {
+  switch (syntax.place) {
+    case SyntaxPlace::Literal:
+    case SyntaxPlace::Hex:
+      return syntax.damage | VALUE_LEFT_OPEN;
+    case SyntaxPlace::Stream:
+      return syntax.damage | (syntax.lengthStepped ? LENGTH_UNCHECKED : STREAM_LEFT_OPEN);
+    default:
+      return syntax.damage;
+  }
+}
+
+void useSyntaxBlocks(bool on) { blocksOn = on; }
+
+InputKind kindOfInput(std::string_view start) {
   constexpr std::string_view LITTLE("%\0F\0D\0F\0-\0", 10);
   constexpr std::string_view BIG("\0%\0F\0D\0F\0-", 10);
-  if (start.starts_with("\xFF\xFE")) return start.substr(2).starts_with(LITTLE);
-  if (start.starts_with("\xFE\xFF")) return start.substr(2).starts_with(BIG);
-  return start.starts_with(LITTLE) || start.starts_with(BIG);
+  if (start.find(LITTLE) != std::string_view::npos || start.find(BIG) != std::string_view::npos)
+    return InputKind::Utf16;
+  std::size_t at = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (at < start.size() && isWhite(static_cast<unsigned char>(start[at]))) ++at;
+  if (start.substr(at).starts_with("<?xml") && start.find("<xfdf") != std::string_view::npos)
+    return InputKind::Xfdf;
+  return InputKind::Other;
 }
 
 }  // namespace fdfcut

@@ -1,7 +1,15 @@
 // Reading the FDF syntax as the input passes, so that both cuts know where
 // forms begin and end: the %FDF- and %%EOF comments that the syntax sees,
 // never those inside a literal or hex string or a stream. It keeps a few
-// bytes of state, whatever the input, and takes it in windows of any size.
+// bytes of state, whatever the input, takes it in windows of any size, and
+// reads every form whole, whatever its size.
+//
+// Writers break the syntax (a value that ends with a backslash, an
+// unescaped parenthesis, raw Shift_JIS or UTF-16 text, a /Length that
+// lies), so a string or a searched stream is also watched for where a
+// form plainly ended: a %%EOF at a line's start followed, after gap bytes
+// only, by a %FDF- or by the input's end. There the string was broken: the
+// form ends, with its damage said, and the next one begins.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +20,8 @@
 
 namespace fdfcut {
 
-// Where the next byte stands; Lines past a form's syntax budget.
-enum class SyntaxPlace : std::uint8_t { Code, Comment, Literal, Hex, Stream, Lines };
+// Where the next byte stands.
+enum class SyntaxPlace : std::uint8_t { Code, Comment, Literal, Hex, Stream };
 
 enum class SyntaxEvent : std::uint8_t {
   None,
@@ -22,33 +30,37 @@ enum class SyntaxEvent : std::uint8_t {
   NeedMore,  // the window ends too soon: give at least `at` bytes from `read` on
 };
 
+// What the syntax found wrong in a form, a bit each.
+enum FormDamage : std::uint8_t {
+  VALUE_LEFT_OPEN = 1,   // a literal or hex string that never closed
+  STREAM_LEFT_OPEN = 2,  // a stream whose data no endstream ends
+  LENGTH_UNCHECKED = 4,  // a long stream's /Length stepped over bytes that held an
+                         // endstream, and no endstream follows it: its form may hold others
+};
+
 // Bytes a marker and the line end after it take: what the cut by whole
 // forms must have at hand to end a form. The syntax itself needs only the
 // marker's five, so that a piece of the default cut that ends with %%EOF
 // is judged without a byte after it.
 inline constexpr std::size_t MARKER_LOOKAHEAD = 7;
 
-// How far a string or stream may run past a %FDF- at a line's start and
-// still be taken as holding it: a value that holds pasted text closes
-// soon after; one that is still open this far on, or at the input's end,
-// is a broken one, and the header begins a form, as a line cut would take
-// it.
-inline constexpr std::size_t SYNTAX_HORIZON = CHANNEL_BUFFER_SIZE / 4;
+// How many gap bytes may stand between a %%EOF in a broken string and the
+// %FDF- that shows the string was broken: exports put a line end or a few
+// blank lines there; the fuzz build's small buffers get a smaller reach.
+inline constexpr std::size_t RECOVERY_REACH =
+    CHANNEL_BUFFER_SIZE / 4 < 4096 ? CHANNEL_BUFFER_SIZE / 4 : 4096;
 
-// How many bytes of a form its syntax is read for (the data of a stream
-// that its /Length steps over not counted): every form of a real export,
-// and no more of a form of many megabytes than keeps the cut at the speed
-// of the disk. Past that the form is read as lines, as a line cut reads
-// it: every %%EOF is one of its end markers, and a %FDF- at a line's
-// start (after blanks, NULs and byte-order marks only) or right after a
-// %%EOF begins the next form.
-inline constexpr std::uint64_t SYNTAX_BUDGET =
-    CHANNEL_BUFFER_SIZE / 16 > 256 ? CHANNEL_BUFFER_SIZE / 16 : 256;
+// A stream's data up to this long is checked against its /Length before
+// it is stepped over: the buffer holds it, and the endstream that must
+// follow, at once. A longer one is searched for endstream from its start
+// on, as a stream without a length is; where endstream comes before the
+// length's end, the rest is stepped over and the length checked there.
+inline constexpr std::size_t LENGTH_CHECK_ROOM = 32;  // the blanks and endstream after the data
+inline constexpr std::size_t STREAM_REACH = CHANNEL_BUFFER_SIZE / 2;
 
 struct FdfSyntax {
   SyntaxPlace place = SyntaxPlace::Code;
   bool seekingFirst = true;  // before the input's first form: any %FDF- begins one
-  bool probing = false;      // a look ahead, which judges no header
   bool escaped = false;      // a backslash came in a literal string
   bool lineStart = false;    // in a string or stream: only leading bytes since a line end
   bool lessThan = false;     // a '<' in code, a dictionary's or a hex string's
@@ -61,21 +73,24 @@ struct FdfSyntax {
   std::uint64_t lengthNumber = 0;
   bool lengthKnown = false;
   std::uint64_t length = 0;
-  // In a stream: the line end after its keyword, its data, the check of
-  // its end, or the search for endstream where no length holds.
+  // In a stream: the line end after its keyword, the check of its length,
+  // its data, the check of its end, or the search for endstream.
   std::uint8_t streamStage = 0;
-  std::uint64_t streamLeft = 0;
-  std::uint8_t endMatched = 0;  // bytes of "endstream" matched
-  std::uint64_t budgetLeft = SYNTAX_BUDGET;
-  bool lineTail = false;  // read as lines: only leading bytes since a line end or a %%EOF
-  std::uint64_t confirmedUntil = 0;  // a header before this lies in a string that closes
-  std::uint64_t offset = 0;          // of the next byte in the input
+  std::uint64_t streamLeft = 0;  // of the data stepped over
+  std::uint64_t lengthEnd = 0;   // a long stream's search: where its length ends, if ahead
+  bool lengthStepped = false;    // its data was stepped over past an endstream
+  std::uint8_t endMatched = 0;   // bytes of "endstream" matched
+  std::uint8_t damage = 0;       // FormDamage, of the form under way
+  std::uint64_t offset = 0;      // of the next byte in the input
 };
 
 struct SyntaxStep {
   std::size_t read = 0;  // bytes of the window taken in
   SyntaxEvent event = SyntaxEvent::None;
   std::uint64_t at = 0;
+  // Of a Closing, the form's damage so far; of an Opening, the damage of
+  // the form that it ends, whose syntax is then left behind.
+  std::uint8_t damage = 0;
 };
 
 // Reads `window`, the input from syntax.offset on, up to `limit` bytes or
@@ -83,9 +98,43 @@ struct SyntaxStep {
 // is taken whole. `last`: the window holds all that is left of the input.
 SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t limit, bool last);
 
-// Whether the bytes at the start of an input are UTF-16 text of a form:
-// a byte-order mark and %FDF- in UTF-16, or %FDF- with its NUL bytes.
-bool looksLikeUtf16(std::string_view start);
-inline constexpr std::size_t UTF16_SIGN_LENGTH = 12;
+// The damage of the form under way, were the input to end here: a string
+// or stream still open is one left open.
+std::uint8_t damageAtEnd(const FdfSyntax& syntax);
+
+// Reads the syntax of `window` from its start, handing each Opening and
+// Closing to `onEvent`, which yields false to stop there; yields how many
+// bytes were read, and sets `want` to what the next window must hold.
+template <typename OnEvent>
+std::size_t readEvents(FdfSyntax& syntax, std::string_view window, bool last, std::size_t& want,
+                       OnEvent onEvent) {
+  want = MARKER_LOOKAHEAD;
+  std::size_t done = 0;
+  while (done < window.size()) {
+    SyntaxStep step = readSyntax(syntax, window.substr(done), window.size() - done, last);
+    done += step.read;
+    if (step.event == SyntaxEvent::NeedMore) {
+      want = static_cast<std::size_t>(step.at);
+      break;
+    }
+    if (step.event != SyntaxEvent::None && !onEvent(step)) break;
+  }
+  return done;
+}
+
+// Whether 64-byte blocks of plain values and dictionaries are read whole
+// with the vector unit, where the processor has it; on by default. Off,
+// every byte is read one by one: the same events, more slowly.
+void useSyntaxBlocks(bool on);
+
+// What the start of an input says it is, when no form is found in it.
+enum class InputKind : std::uint8_t {
+  Other,
+  Utf16,  // forms in UTF-16 text, %FDF- with its NUL bytes, little- or big-endian
+  Xfdf,   // the XML form of form data: <?xml, then an <xfdf element
+};
+inline constexpr std::size_t INPUT_SIGN_LENGTH =
+    CHANNEL_BUFFER_SIZE < 128 ? CHANNEL_BUFFER_SIZE : 128;
+InputKind kindOfInput(std::string_view start);
 
 }  // namespace fdfcut

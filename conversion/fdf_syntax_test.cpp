@@ -26,11 +26,17 @@ std::vector<reference::Form> formsInWindows(const std::string& input, std::size_
     bool last = at + window.size() == input.size();
     SyntaxStep step = readSyntax(syntax, window, window.size(), last);
     want = step.event == SyntaxEvent::NeedMore ? static_cast<std::size_t>(step.at) : 0;
-    if (step.event == SyntaxEvent::Opening)
-      forms.push_back({.opening = static_cast<std::size_t>(step.at), .closings = {}});
-    if (step.event == SyntaxEvent::Closing)
+    if (step.event == SyntaxEvent::Opening) {
+      if (!forms.empty() && step.damage != 0) forms.back().damage.push_back({0, step.damage});
+      forms.push_back({.opening = static_cast<std::size_t>(step.at), .closings = {}, .damage = {}});
+    }
+    if (step.event == SyntaxEvent::Closing) {
       forms.back().closings.push_back(static_cast<std::size_t>(step.at));
+      if (step.damage != 0) forms.back().damage.push_back({0, step.damage});
+    }
   }
+  if (!forms.empty() && damageAtEnd(syntax) != 0)
+    forms.back().damage.push_back({0, damageAtEnd(syntax)});
   return forms;
 }
 
@@ -39,6 +45,9 @@ std::string describe(const std::vector<reference::Form>& forms) {
   for (const reference::Form& form : forms) {
     text.append("[").append(std::to_string(form.opening));
     for (std::size_t closing : form.closings) text.append(" ").append(std::to_string(closing));
+    int damage = 0;
+    for (auto [where, what] : form.damage) damage |= what;
+    if (damage != 0) text.append(" broken ").append(std::to_string(damage));
     text.append("] ");
   }
   return text;
@@ -60,7 +69,29 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
   const std::string byLength =
       HEAD + "2 0 obj<</Length 14>>stream\r\n%%EOF\n%FDF-1.2\n\r\nendstream " + "endobj" + tail;
   const std::string wrongLength =
-      HEAD + "2 0 obj<</Length 3>>stream\n%%EOF\r\n%FDF-x\nendstream" + tail;
+      HEAD + "2 0 obj<</Length 3>>stream\n%%EOF\r\n(%FDF-x\nendstream" + tail;
+  // A length that runs past its own endstream, into the next form's stream.
+  const std::string pastItsEnd = HEAD + "2 0 obj<</Length 60>>stream\nabc\nendstream" + tail;
+  const std::string streamed = HEAD + "3 0 obj<</Length 3>>stream\nxyz\nendstream" + tail;
+  // Lengths of other objects: 4 0 R is no length of 4, and 12 not 12 bytes.
+  const std::string otherLength =
+      HEAD + "2 0 obj<</Length 12 0 R>>stream\n%%EOF)\nendstream" + tail;
+  const std::string restart = HEAD + "2 0 obj<</Filter/X>>stream\n%%EOFendstrendstream" + tail;
+  // Broken values: the string runs on, and a %%EOF that a header follows
+  // ends the form all the same.
+  const std::string backslash = HEAD + "1 0 obj<</V(C:\\dossier\\)" + tail;
+  const std::string nested = HEAD + "1 0 obj<</V(\xFE\xFF\x04\x28)" + tail;
+  const std::string openHex = HEAD + "1 0 obj<</V<4142" + tail;
+  const std::string noEndstream = HEAD + "2 0 obj<</Length 5 0 R>>stream\r\nabc" + tail;
+  // A whole form pasted in a value, its ) after it, is the value's text.
+  const std::string pastedForm = HEAD + "1 0 obj<</V(avant\r\n" + plain + "\r\n)" + tail;
+  const std::string nuls = std::string(40, '\0') + plain + std::string(70, '\0') + plain;
+  // Plain lines of 65 and 66 bytes, whose blocks a line end or a token
+  // crosses, and a /Length inside a block.
+  std::string lines = HEAD + "1 0 obj<</Fields[";
+  for (int k = 0; k < 20; ++k)
+    lines += "<</T(f" + std::to_string(k) + ")/V(" + std::string(40 + k % 2, 'a') + ")>>\r\n";
+  lines += "]/Length 2>>stream\r\nab\r\nendstream" + tail;
   const std::string indirect =
       HEAD + "2 0 obj<</Length 9 0 R>>stream\n%%EOFendstreamx\nendstream" + tail;
   const std::string update = HEAD + "1 0 obj<</V(a)" + tail + "1 0 obj<</V(b)" + tail;
@@ -87,10 +118,35 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
        plain.substr(0, plain.size() - 2) + plain,
        {0, plain.size() - 2},
        {closing(plain), plain.size() - 2 + closing(plain)}},
-      {"a string open at the end runs over the next header",
+      {"a string open at the end runs over a header with no %%EOF before it",
        open + plain,
-       {0, open.size()},
+       {0},
        {open.size() + closing(plain)}},
+      {"a length past its own endstream counts for nothing",
+       pastItsEnd + streamed,
+       {0, pastItsEnd.size()},
+       {closing(pastItsEnd), pastItsEnd.size() + closing(streamed)}},
+      {"an indirect length", otherLength, {0}, {closing(otherLength)}},
+      {"the search for endstream begins again at en", restart, {0}, {closing(restart)}},
+      {"a backslash before the closing parenthesis",
+       backslash + plain,
+       {0, backslash.size()},
+       {closing(backslash), backslash.size() + closing(plain)}},
+      {"UTF-16 text holding an opening parenthesis",
+       nested + plain,
+       {0, nested.size()},
+       {closing(nested), nested.size() + closing(plain)}},
+      {"a hex string never closed, at the input's end", openHex, {0}, {closing(openHex)}},
+      {"a stream without endstream",
+       noEndstream + plain,
+       {0, noEndstream.size()},
+       {closing(noEndstream), noEndstream.size() + closing(plain)}},
+      {"a whole form pasted in a value", pastedForm, {0}, {closing(pastedForm)}},
+      {"NULs before the headers",
+       nuls,
+       {40, 110 + plain.size()},
+       {40 + closing(plain), 110 + plain.size() + closing(plain)}},
+      {"lines that cross the blocks", lines, {0}, {closing(lines)}},
       {"no form at all", "%PDF-1.4\n%%EOF\n", {}, {}},
       {"a value read in blocks after a stream", afterStream, {0}, {}},
   };
@@ -104,9 +160,13 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
     }
     ASSERT_EQ(openings, row.openings) << "the reference itself";
     ASSERT_EQ(closings, row.closings) << "the reference itself";
-    for (std::size_t size = 1; size <= row.input.size(); ++size)
-      ASSERT_EQ(describe(formsInWindows(row.input, size)), describe(expected))
-          << "windows of " << size;
+    for (bool blocks : {true, false}) {
+      useSyntaxBlocks(blocks);
+      for (std::size_t size = 1; size <= row.input.size(); ++size)
+        ASSERT_EQ(describe(formsInWindows(row.input, size)), describe(expected))
+            << "windows of " << size << (blocks ? "" : ", byte by byte");
+    }
+    useSyntaxBlocks(true);
   }
 }
 
@@ -138,7 +198,7 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
   };
   for (int round = 0; round < 60; ++round) {
     std::string input = HEAD;
-    std::size_t length = round % 10 == 0 ? SYNTAX_BUDGET + 4096 : 64 + pick(3000);
+    std::size_t length = round % 10 == 0 ? 70000 : 64 + pick(3000);
     while (input.size() < length) {
       // Mostly plain lines, which the block reading takes whole.
       input += pick(4) != 0 ? parts[0] : parts[pick(std::size(parts))];
@@ -150,7 +210,7 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
   }
 }
 
-TEST(FdfSyntaxTest, TellsAUtf16Export) {
+TEST(FdfSyntaxTest, TellsWhatAnInputWithoutFormsIs) {
   const std::string little(
       "%\0F\0D\0F\0-\0"
       "1\0",
@@ -159,12 +219,27 @@ TEST(FdfSyntaxTest, TellsAUtf16Export) {
       "\0%\0F\0D\0F\0-\0"
       "1",
       12);
-  EXPECT_TRUE(looksLikeUtf16("\xFF\xFE" + little));
-  EXPECT_TRUE(looksLikeUtf16("\xFE\xFF" + big));
-  EXPECT_TRUE(looksLikeUtf16(little));
-  EXPECT_FALSE(looksLikeUtf16("\xFF\xFE%FDF-1.2\r\n"));  // a mark before an 8-bit form
-  EXPECT_FALSE(looksLikeUtf16("%FDF-1.2\r\n"));
-  EXPECT_FALSE(looksLikeUtf16(""));
+  const std::string lineEnds("\r\0\n\0", 4);
+  struct KindCase {
+    const char* why;
+    std::string start;
+    InputKind kind;
+  };
+  const KindCase cases[] = {
+      {"UTF-16LE with its mark", "\xFF\xFE" + little, InputKind::Utf16},
+      {"UTF-16BE with its mark", "\xFE\xFF" + big, InputKind::Utf16},
+      {"UTF-16LE without a mark", little, InputKind::Utf16},
+      {"a mark, then line ends, then the form", "\xFF\xFE" + lineEnds + lineEnds + little,
+       InputKind::Utf16},
+      {"XFDF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xfdf xmlns=\"x\">", InputKind::Xfdf},
+      {"XFDF after a mark and a line end", "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><xfdf>",
+       InputKind::Xfdf},
+      {"other XML", "<?xml version=\"1.0\"?><html>", InputKind::Other},
+      {"a mark before an 8-bit form", "\xFF\xFE%FDF-1.2\r\n", InputKind::Other},
+      {"an 8-bit form", "%FDF-1.2\r\n", InputKind::Other},
+      {"nothing", "", InputKind::Other},
+  };
+  for (const KindCase& row : cases) EXPECT_EQ(kindOfInput(row.start), row.kind) << row.why;
 }
 
 }  // namespace

@@ -33,7 +33,19 @@ struct FormCut {
   std::uint64_t base = 0;  // the input offset of the window's first byte
   std::uint32_t pieceNumber = 0;
   bool inForm = false;
-  bool closed = false;           // the form has a %%EOF
+  bool closed = false;          // the form has a %%EOF
+  std::uint8_t damage = 0;      // FormDamage, of the form under way up to its last %%EOF
+  std::uint8_t damagePast = 0;  // found past it: the form's own if another %%EOF comes
+
+  // What the syntax found wrong; at a %%EOF, all of it is the form's.
+  void takeDamage(std::uint8_t found, bool closing) {
+    if (closed && !closing) {
+      damagePast |= found & ~damage;
+      return;
+    }
+    damage |= found | damagePast;
+    damagePast = 0;
+  }
   bool lineEndPending = false;   // the window ended right after it
   std::uint64_t formStart = 0;   // input offsets of the form in its piece
   std::uint64_t formEnd = 0;     // after its last %%EOF and the line end after it
@@ -112,6 +124,7 @@ struct FormCut {
     openPiece(output, ++pieceNumber, input.identity);
     inForm = true;
     closed = false;
+    damage = damagePast = 0;
     formStart = written = at;
     contentEnd = at + FORM_OPENING.size();
   }
@@ -125,7 +138,8 @@ struct FormCut {
       cutBack(output, end - formStart);
     checkIo();
     closePiece(output);
-    notePiece(survey, closed ? PieceKind::WholeForm : PieceKind::PartOfAForm);
+    survey.damage |= damage;
+    notePiece(survey, closed && damage == 0 ? PieceKind::WholeForm : PieceKind::PartOfAForm);
     inForm = false;
   }
 
@@ -197,6 +211,7 @@ struct FormCut {
 
   // At the physical end, where all of the form that is known is written.
   void finish() {
+    if (inForm) takeDamage(damageAtEnd(syntax), false);
     if (inForm && closed) {
       keepOutside();
       finishPiece({}, formEnd);
@@ -210,30 +225,6 @@ struct FormCut {
 
 }  // namespace
 
-namespace {
-
-// Reads the syntax of the window, handing each event to `onEvent`, which
-// yields false to stop there; yields how many bytes were read, and sets
-// `want` to what the next window must hold.
-template <typename OnEvent>
-std::size_t readEvents(FdfSyntax& syntax, std::string_view window, bool last, std::size_t& want,
-                       OnEvent onEvent) {
-  want = MARKER_LOOKAHEAD;
-  std::size_t done = 0;
-  while (done < window.size()) {
-    SyntaxStep step = readSyntax(syntax, window.substr(done), window.size() - done, last);
-    done += step.read;
-    if (step.event == SyntaxEvent::NeedMore) {
-      want = static_cast<std::size_t>(step.at);
-      break;
-    }
-    if (step.event != SyntaxEvent::None && !onEvent(step)) break;
-  }
-  return done;
-}
-
-}  // namespace
-
 void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
   survey.byWholeForms = true;
   FormCut cut{.input = input, .output = output, .survey = survey};
@@ -243,9 +234,13 @@ void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
     std::string_view window = peekBytes(input, want);
     cut.checkWriteAhead(cut.settledEnd());
     if (window.empty()) break;
+    noteInputStart(survey, cut.base, window);
     if (cut.lineEndPending) cut.takeLineEnd(window, cut.base);
     std::size_t done =
         readEvents(cut.syntax, window, input.physicalEnd, want, [&](const SyntaxStep& step) {
+          if (cut.inForm)
+            cut.takeDamage(step.event == SyntaxEvent::Opening ? step.damage : cut.syntax.damage,
+                           step.event == SyntaxEvent::Closing);
           if (step.event == SyntaxEvent::Opening) {
             ++survey.formsSeen;
             cut.beginningAt(window, step.at);

@@ -76,10 +76,11 @@ void copyThroughMark(PieceCopy& copy) {
       continue;
     }
     auto at = static_cast<std::size_t>(stop - window.data());
-    if (*stop == PIECE_END_MARK) {
+    if (*stop == PIECE_END_MARK)
       copy.judge.cutAtPercent = true;
-      copy.judge.cutAt = copy.judge.position + at;
-    }
+    else
+      copy.judge.cutAtCode26 = true;
+    copy.judge.cutAt = copy.judge.position + at;
     // The tail in the same write when it is at hand, so that a piece
     // reaches its file in one request.
     std::size_t followers = std::min<std::size_t>(PIECE_TAIL_LENGTH, window.size() - at - 1);
@@ -102,8 +103,8 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& ou
   // belongs to the header lines and does not end the piece.
   std::string_view window = nextWindow(copy);
   char last = window.empty() ? END_OF_TEXT : window[0];
-  if (last == PIECE_END_MARK) {
-    judge.cutAtPercent = true;
+  if (last == PIECE_END_MARK || (last == END_OF_TEXT && !window.empty())) {
+    (last == PIECE_END_MARK ? judge.cutAtPercent : judge.cutAtCode26) = true;
     judge.cutAt = judge.position;
   }
   copyExactly(copy, 1);

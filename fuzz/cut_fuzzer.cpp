@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.push_back(piece);
     unlink(name.c_str());
   }
+  endJudging(judge, cutSurvey, peekBytes(channel, 1).empty());
   close(channel);
   require(takeError() == 0, "no channel error");
   std::vector<PieceKind> kinds = reference::pieceKinds(std::string(input), pieces);

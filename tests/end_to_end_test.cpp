@@ -669,12 +669,39 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
                                 "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" +
                                 tail;
   std::string unclosed = document("Sans (fin");  // a parenthesis no value closes
+  // What writers get wrong in values: a path's last backslash, Shift_JIS
+  // written raw (0x95 0x5C), UTF-16 written raw (0x04 0x28, an opening
+  // parenthesis).
+  const std::string backslash = document("C:\\dossier\\");
+  const std::string shiftJis = document("\x95\x5C");
+  const std::string utf16Raw = document("\xFE\xFF\x04\x28");
+  // A whole form pasted in a value, and a long value holding a header line.
+  const std::string pastedForm = document("avant\r\n" + two + "\r\n");
+  const std::string longLog = document(std::string(150000, 'x') + "\r\n%FDF-1.2\r\nsuite");
+  // Streams whose length lies: past their own endstream, past the input's
+  // end; and one without endstream.
+  auto withStream = [&](const std::string& dictionary, const std::string& data) {
+    return head + "1 0 obj\r\n<</FDF<</Fields[]>>>>\r\nendobj\r\n2 0 obj\r\n" + dictionary +
+           "stream\r\n" + data + tail;
+  };
+  const std::string pastOwnEnd = withStream("<</Length 80>>", "abc\r\nendstream\r\nendobj\r\n");
+  const std::string pastInput = withStream("<</Length 99999>>", "abc\r\nendstream\r\nendobj\r\n");
+  const std::string noEnd = withStream("<</Length 3 0 R>>", "abc\r\nendobj\r\n");
+  const std::string withCode26 = document("a\x1A b");
+  const std::string updatedPercent =
+      one + "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(50 %)>>]>>>>\r\n" + tail;
+  const std::string utf16Percent = document(std::string("\xFE\xFF\0T\0V\0A\0 \0%", 12));
   const std::string ALL = "";
   const std::string VALUE = "UN SIGNE % DANS UNE VALEUR COUPE UN FORMULAIRE EN DEUX\r\n";
   const std::string MARKER =
       "UN %%EOF DANS UNE VALEUR OU DES DONNEES BINAIRES COUPE UN FORMULAIRE EN DEUX\r\n";
   const std::string UPDATE =
       "UNE MISE A JOUR SUIT LE %%EOF D UN FORMULAIRE : SON MORCEAU GARDE L ANCIENNE VERSION\r\n";
+  const std::string OPEN =
+      "UNE VALEUR JAMAIS FERMEE ABIME CE FORMULAIRE : UN LECTEUR PEUT LE REFUSER, "
+      "EXPORTEZ-LE DE NOUVEAU\r\n";
+  const std::string NO_ENDSTREAM =
+      "DES DONNEES BINAIRES SANS endstream ABIMENT CE FORMULAIRE : EXPORTEZ-LE DE NOUVEAU\r\n";
   const std::string OUTSIDE_10 =
       "ATTENTION : 10 OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n";
   struct SyntaxCase {
@@ -738,11 +765,61 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
        .forms = {farUpdate + "\r\n", two},
        .cutErrors = warn(1) + warn(2) + UPDATE,
        .wayOut = true},
-      {.why = "a string still open at the end runs over the next headers",
+      {.why = "a parenthesis no value closes ends at the %%EOF before the next header",
        .input = unclosed + "\r\n" + two + "\r\n" + three,
-       .forms = {unclosed, two + "\r\n", three},
-       .formErrors = warn(1),
-       .cutErrors = warn(1) + MARKER,
+       .forms = {unclosed + "\r\n", two + "\r\n", three},
+       .formErrors = warn(1) + OPEN,
+       .cutErrors = warn(1) + OPEN},
+      {.why = "a value that ends with a backslash",
+       .input = one + "\r\n" + backslash + "\r\n" + two,
+       .forms = {one + "\r\n", backslash + "\r\n", two},
+       .formErrors = warn(2) + OPEN,
+       .cutErrors = warn(2) + OPEN},
+      {.why = "Shift_JIS written raw, the last form",
+       .input = one + "\r\n" + shiftJis + "\r\n",
+       .forms = {one + "\r\n", shiftJis + "\r\n"},
+       .formErrors = warn(2) + OPEN,
+       .cutErrors = warn(2) + noForm(3) + OPEN},
+      {.why = "UTF-16 written raw",
+       .input = utf16Raw + "\r\n" + two,
+       .forms = {utf16Raw + "\r\n", two},
+       .formErrors = warn(1) + OPEN,
+       .cutErrors = warn(1) + OPEN},
+      {.why = "a whole form pasted in a value",
+       .input = pastedForm + "\r\n" + two,
+       .forms = {pastedForm + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + warn(3) + VALUE + MARKER,
+       .wayOut = true},
+      {.why = "a long value that holds a header line",
+       .input = longLog + "\r\n" + two,
+       .forms = {longLog + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + VALUE,
+       .wayOut = true},
+      {.why = "a /Length past its own endstream",
+       .input = pastOwnEnd + "\r\n" + two,
+       .forms = {pastOwnEnd + "\r\n", two}},
+      {.why = "a /Length past the input's end",
+       .input = pastInput + "\r\n" + two,
+       .forms = {pastInput + "\r\n", two}},
+      {.why = "a stream without endstream",
+       .input = noEnd + "\r\n" + two,
+       .forms = {noEnd + "\r\n", two},
+       .formErrors = warn(1) + NO_ENDSTREAM,
+       .cutErrors = warn(1) + NO_ENDSTREAM},
+      {.why = "a code 26 in a value",
+       .input = withCode26 + "\r\n" + two,
+       .forms = {withCode26 + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + "UN CODE 26 DANS UN FORMULAIRE LE COUPE EN DEUX\r\n",
+       .wayOut = true},
+      {.why = "an update whose new value holds a percent sign",
+       .input = updatedPercent + "\r\n" + two,
+       .forms = {updatedPercent + "\r\n", two},
+       .cutErrors = warn(1) + warn(2) + warn(3) + VALUE + UPDATE,
+       .wayOut = true},
+      {.why = "a percent sign in a UTF-16 value",
+       .input = one + "\r\n" + utf16Percent + "\r\n" + two,
+       .forms = {one + "\r\n", utf16Percent + "\r\n", two},
+       .cutErrors = warn(2) + warn(3) + VALUE,
        .wayOut = true},
       {.why = "a percent sign in a value still names its cause",
        .input = one + "\r\n" + remise,
@@ -775,25 +852,46 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
 
 // PowerShell 5 writes what it joins in UTF-16LE: no form is seen, and
 // both modes say why and what to do.
-TEST_F(EndToEndTest, NamesAUtf16Export) {
-  std::string wide = "\xFF\xFE";
-  for (char byte : one + "\r\n" + two) wide += std::string{byte, '\0'};
+TEST_F(EndToEndTest, NamesWhatAnExportWithoutFormsIs) {
+  auto widen = [](const std::string& text, bool big) {
+    std::string wide = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char byte : text) wide += big ? std::string{'\0', byte} : std::string{byte, '\0'};
+    return wide;
+  };
   const std::string UTF16 =
       "ATTENTION : CE FICHIER EST EN UTF-16 : EXPORTEZ-LE SANS CONVERSION "
       "(cmd /c type OU copy /b, PAS Get-Content)\r\n";
-  expectRun({.why = "the default cut",
-             .files = {{"FORMS.TXT", wide}},
-             .pieces = cutByRule(wide),
-             .errors = UTF16});
-  expectRun({.why = "the cut by whole forms",
-             .files = {{"FORMS.TXT", wide}},
-             .pieces = {},
-             .errors = UTF16,
-             .arguments = {"--whole-forms"}});
+  const std::string XFDF =
+      "ATTENTION : CE FICHIER EST EN XFDF (XML), PAS EN FDF : EXPORTEZ LES FORMULAIRES EN FDF\r\n";
+  const struct {
+    const char* why;
+    std::string input;
+    std::string errors;
+  } cases[] = {
+      {"UTF-16LE, as PowerShell 5 joins exports", widen(one + "\r\n" + two, false), UTF16},
+      // Joined pieces that each began with CR LF: the first form comes after it.
+      {"UTF-16LE that begins with a line end", widen("\r\n" + one + "\r\n" + two, false), UTF16},
+      {"UTF-16BE", widen(one, true), UTF16},
+      {"XFDF",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xfdf xmlns=\"http://ns.adobe.com/xfdf/\">"
+       "<fields><field name=\"nom\"><value>Dupont</value></field></fields></xfdf>\r\n",
+       XFDF},
+      {"neither", "Bonjour\r\n", "ATTENTION : CE FICHIER NE CONTIENT AUCUN FORMULAIRE FDF\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.why);
+    expectRun({.why = "the default cut",
+               .files = {{"FORMS.TXT", row.input}},
+               .pieces = cutByRule(row.input),
+               .errors = row.errors});
+    expectRun({.why = "the cut by whole forms",
+               .files = {{"FORMS.TXT", row.input}},
+               .pieces = {},
+               .errors = row.errors,
+               .arguments = {"--whole-forms"}});
+  }
 }
 
-// The way out is a command to paste: a name that a shell would split or
-// run is quoted, and stays the name.
 TEST_F(EndToEndTest, TheWayOutQuotesTheName) {
   const std::string input = one + "\r\n" + remise;
   const std::string said =

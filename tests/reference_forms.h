@@ -4,8 +4,11 @@
 // must match. Kept apart from the program's code on purpose.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/cut_survey.h"
@@ -51,6 +54,21 @@ inline std::uint64_t nonGapBytes(const std::string& bytes, std::size_t from, std
 struct Form {
   std::size_t opening = 0;
   std::vector<std::size_t> closings;  // where each %%EOF that the syntax sees begins
+  // What the syntax found broken in it (FormDamage), and where: the input's
+  // size for a string or stream still open at its end.
+  std::vector<std::pair<std::size_t, std::uint8_t>> damage;
+  // The damage that its piece has, of what the cut read: what lies past
+  // its last %%EOF is outside its piece.
+  std::uint8_t damageOfPiece(std::size_t read, std::size_t size) const {
+    std::size_t last = std::string::npos;
+    for (std::size_t closing : closings)
+      if (closing < read) last = closing;
+    std::uint8_t bits = 0;
+    for (auto [where, what] : damage)
+      if ((where < read || read == size) && (last == std::string::npos || where <= last))
+        bits |= what;
+    return bits;
+  }
 };
 
 // Reads the syntax as its rules say, a byte at a time.
@@ -62,21 +80,17 @@ class Reader {
     std::size_t first = in_.find("%FDF-");
     if (first == std::string::npos) return forms_;
     begin(first);
-    while (pos_ < n_) {
-      if (place_ != Place::Lines && examined_ >= fdfcut::SYNTAX_BUDGET) {
-        place_ = Place::Lines;
-        lineTail_ = true;
-      }
-      if (place_ == Place::Lines)
-        lines();
-      else
-        step(false);
-    }
+    while (pos_ < n_) step();
+    std::uint8_t open = place_ == Place::Literal || place_ == Place::Hex ? fdfcut::VALUE_LEFT_OPEN
+                        : place_ != Place::Stream                        ? 0
+                        : stepped_                                       ? fdfcut::LENGTH_UNCHECKED
+                                                                         : fdfcut::STREAM_LEFT_OPEN;
+    if (open != 0) forms_.back().damage.push_back({n_, open});
     return forms_;
   }
 
  private:
-  enum class Place { Code, Comment, Literal, Hex, Stream, Lines };
+  enum class Place { Code, Comment, Literal, Hex, Stream };
   enum Stage { LINE_END, AFTER_CR, DATA, CHECK, SEARCH };
 
   static bool white(unsigned char c) {
@@ -92,37 +106,20 @@ class Reader {
   bool at(std::size_t p, const char* text) const { return in_.compare(p, 5, text) == 0; }
 
   void begin(std::size_t p) {
-    forms_.push_back({.opening = p, .closings = {}});
+    forms_.push_back({.opening = p, .closings = {}, .damage = {}});
     pos_ = p + 5;
     place_ = Place::Comment;
+    reset();
+  }
+
+  void reset() {
     depth_ = 0;
-    escaped_ = lineStart_ = lessThan_ = lengthKnown_ = false;
+    escaped_ = lineStart_ = lessThan_ = lengthKnown_ = stepped_ = false;
     token_.clear();
     lengthStage_ = 0;
     stage_ = LINE_END;
     matched_ = 0;
-    examined_ = 0;
-  }
-
-  void consume(std::size_t count) {
-    pos_ += count;
-    examined_ += count;
-  }
-
-  void lines() {
-    unsigned char c = static_cast<unsigned char>(in_[pos_]);
-    if (c == '%' && at(pos_, "%%EOF")) {
-      forms_.back().closings.push_back(pos_);
-      pos_ += 5;
-      lineTail_ = true;
-      return;
-    }
-    if (c == '%' && at(pos_, "%FDF-") && lineTail_) return begin(pos_);
-    if (c == '\r' || c == '\n')
-      lineTail_ = true;
-    else if (!leading(c))
-      lineTail_ = false;
-    ++pos_;
+    lengthEnd_ = 0;
   }
 
   void settle() {
@@ -166,58 +163,74 @@ class Reader {
     return false;
   }
 
+  // Whether endstream follows `length` bytes of data from `p`, within the
+  // room that the program looks at.
+  bool lengthHolds(std::size_t p, std::uint64_t length) const {
+    if (p + length > n_) return false;
+    std::size_t q = p + static_cast<std::size_t>(length);
+    std::size_t end = std::min(n_, q + fdfcut::LENGTH_CHECK_ROOM);
+    while (q < end && white(static_cast<unsigned char>(in_[q]))) ++q;
+    return q + 9 <= end && in_.compare(q, 9, "endstream") == 0;
+  }
+
   void beginData() {
     lineStart_ = true;
     matched_ = 0;
-    if (lengthKnown_) {
-      stage_ = length_ > 0 ? DATA : CHECK;
-      left_ = length_;
-    } else {
-      stage_ = SEARCH;
+    lengthEnd_ = 0;
+    stepped_ = false;
+    stage_ = SEARCH;
+    if (lengthKnown_ && length_ <= fdfcut::STREAM_REACH) {
+      if (lengthHolds(pos_, length_)) {
+        stage_ = length_ > 0 ? DATA : CHECK;
+        left_ = length_;
+      }
+    } else if (lengthKnown_) {
+      lengthEnd_ = pos_ + length_;  // searched, with the length still ahead
     }
     lengthKnown_ = false;
     lengthStage_ = 0;
   }
 
-  bool inString() const {
-    return place_ == Place::Literal || place_ == Place::Hex || place_ == Place::Stream;
-  }
-
-  // A %FDF- at a line's start in a string or stream: whether the string
-  // holds it, closing within the horizon.
-  bool holds(std::size_t p) const {
-    Reader probe = *this;
-    std::size_t end = std::min(n_, p + fdfcut::SYNTAX_HORIZON);
-    probe.n_ = end;
-    while (probe.pos_ < end && probe.inString()) probe.step(true);
-    return !probe.inString();
+  // A %%EOF at `p`, at a line's start in a string or stream: whether only
+  // gap bytes, then a %FDF- or the input's end, follow it within the reach.
+  bool brokenEnd(std::size_t p) const {
+    std::size_t q = p + 5;
+    while (q < n_ && q - (p + 5) < fdfcut::RECOVERY_REACH &&
+           (in_[q] == '\r' || in_[q] == '\n' || leading(static_cast<unsigned char>(in_[q]))))
+      ++q;
+    if (q - (p + 5) == fdfcut::RECOVERY_REACH) return false;
+    return q == n_ || at(q, "%FDF-");
   }
 
   // A percent sign at a line's start in a string or stream; false when it
-  // began a form.
-  bool leadingPercent(bool probing) {
-    if (!probing && at(pos_, "%FDF-") && !holds(pos_)) {
-      begin(pos_);
+  // ended a broken form.
+  bool leadingPercent(std::uint8_t damage) {
+    if (at(pos_, "%%EOF") && brokenEnd(pos_)) {
+      forms_.back().damage.push_back({pos_, damage});
+      forms_.back().closings.push_back(pos_);
+      pos_ += 5;
+      place_ = Place::Code;
+      reset();
       return false;
     }
     lineStart_ = false;
     return true;
   }
 
-  void step(bool probing) {
+  void step() {
     unsigned char c = static_cast<unsigned char>(in_[pos_]);
     switch (place_) {
       case Place::Comment:
         if (c == '\r' || c == '\n')
           place_ = Place::Code;
         else
-          consume(1);
+          ++pos_;
         return;
       case Place::Code:
         if (lessThan_) {
           lessThan_ = false;
           if (c == '<') {
-            consume(1);
+            ++pos_;
           } else {
             place_ = Place::Hex;
             lineStart_ = false;
@@ -226,7 +239,7 @@ class Reader {
         }
         if (!white(c) && !delimiter(c)) {
           token_ += static_cast<char>(c);
-          consume(1);
+          ++pos_;
           return;
         }
         if (!token_.empty() && endToken()) {
@@ -239,7 +252,8 @@ class Reader {
           if (at(pos_, "%FDF-")) return begin(pos_);
           if (at(pos_, "%%EOF")) {
             forms_.back().closings.push_back(pos_);
-            return consume(5);
+            pos_ += 5;
+            return;
           }
           place_ = Place::Comment;
         } else if (c == '(') {
@@ -251,7 +265,8 @@ class Reader {
         } else if (c == '/') {
           token_.assign(1, '/');
         }
-        return consume(1);
+        ++pos_;
+        return;
       case Place::Literal:
         if (escaped_) {
           escaped_ = false;
@@ -268,56 +283,62 @@ class Reader {
         } else if (c == '\r' || c == '\n') {
           lineStart_ = true;
         } else if (c == '%' && lineStart_) {
-          if (!leadingPercent(probing)) return;
+          if (!leadingPercent(fdfcut::VALUE_LEFT_OPEN)) return;
         } else if (!leading(c)) {
           lineStart_ = false;
         }
-        return consume(1);
+        ++pos_;
+        return;
       case Place::Hex:
         if (c == '>') {
           place_ = Place::Code;
         } else if (c == '\r' || c == '\n') {
           lineStart_ = true;
         } else if (c == '%' && lineStart_) {
-          if (!leadingPercent(probing)) return;
+          if (!leadingPercent(fdfcut::VALUE_LEFT_OPEN)) return;
         } else if (!leading(c)) {
           lineStart_ = false;
         }
-        return consume(1);
-      case Place::Stream:
-        return streamStep(c, probing);
-      case Place::Lines:
+        ++pos_;
         return;
+      case Place::Stream:
+        return streamStep(c);
     }
   }
 
-  void streamStep(unsigned char c, bool probing) {
+  void streamStep(unsigned char c) {
     static const std::string END = "endstream";
     switch (stage_) {
       case LINE_END:
         if (c == '\r') {
           stage_ = AFTER_CR;
-          return consume(1);
+          ++pos_;
+          return;
         }
-        if (c == '\n') consume(1);
+        if (c == '\n') ++pos_;
         return beginData();
       case AFTER_CR:
-        if (c == '\n') consume(1);
+        if (c == '\n') ++pos_;
         return beginData();
       case DATA: {
         std::uint64_t step = std::min<std::uint64_t>(left_, n_ - pos_);
-        pos_ += step;  // stepped over: it costs nothing
+        pos_ += step;
         left_ -= step;
         if (left_ == 0) stage_ = CHECK;
         return;
       }
       case CHECK:
-        if (matched_ == 0 && white(c)) return consume(1);
+        if (matched_ == 0 && white(c)) {
+          ++pos_;
+          return;
+        }
         if (c == static_cast<unsigned char>(END[matched_])) {
-          consume(1);
+          ++pos_;
           if (++matched_ == END.size()) endStream();
           return;
         }
+        if (stepped_) forms_.back().damage.push_back({pos_, fdfcut::LENGTH_UNCHECKED});
+        stepped_ = false;
         stage_ = SEARCH;
         matched_ = 0;
         lineStart_ = false;
@@ -326,20 +347,33 @@ class Reader {
         if (c == '\r' || c == '\n') {
           lineStart_ = true;
           matched_ = 0;
-          return consume(1);
+          ++pos_;
+          return;
         }
         if (c == '%' && lineStart_) {
-          if (!leadingPercent(probing)) return;
-        } else if (lineStart_ && !leading(c)) {
-          lineStart_ = false;
+          if (!leadingPercent(fdfcut::STREAM_LEFT_OPEN)) return;
+          matched_ = 0;
+          ++pos_;
+          return;
         }
+        if (lineStart_ && !leading(c)) lineStart_ = false;
         // Knuth-Morris-Pratt over "endstream", written out.
         if (c == static_cast<unsigned char>(END[matched_]))
           ++matched_;
         else
           matched_ = (matched_ == 7 && c == 'n') ? 2 : (c == 'e' ? 1 : 0);
-        consume(1);
-        if (matched_ == END.size()) endStream();
+        ++pos_;
+        if (matched_ < END.size()) return;
+        if (lengthEnd_ > pos_) {
+          // A long stream's length, still ahead, decides.
+          stage_ = DATA;
+          left_ = lengthEnd_ - pos_;
+          lengthEnd_ = 0;
+          stepped_ = true;
+          matched_ = 0;
+          return;
+        }
+        endStream();
         return;
     }
   }
@@ -348,6 +382,8 @@ class Reader {
     place_ = Place::Code;
     stage_ = LINE_END;
     matched_ = 0;
+    lengthEnd_ = 0;
+    stepped_ = false;
   }
 
   const std::string& in_;
@@ -356,14 +392,13 @@ class Reader {
   std::size_t pos_ = 0;
   Place place_ = Place::Code;
   std::uint32_t depth_ = 0;
-  bool escaped_ = false, lineStart_ = false, lessThan_ = false, lineTail_ = false;
+  bool escaped_ = false, lineStart_ = false, lessThan_ = false;
   std::string token_;
   int lengthStage_ = 0;
-  std::uint64_t lengthNumber_ = 0, length_ = 0, left_ = 0;
-  bool lengthKnown_ = false;
+  std::uint64_t lengthNumber_ = 0, length_ = 0, left_ = 0, lengthEnd_ = 0;
+  bool lengthKnown_ = false, stepped_ = false;
   Stage stage_ = LINE_END;
   std::size_t matched_ = 0;
-  std::uint64_t examined_ = 0;
 };
 
 inline std::vector<Form> formsOf(const std::string& input) { return Reader(input).forms(); }
@@ -382,9 +417,10 @@ inline WholeForms wholeForms(const std::string& input) {
   for (std::size_t k = 0; k < forms.size(); ++k) {
     std::size_t start = forms[k].opening;
     std::size_t limit = k + 1 < forms.size() ? forms[k + 1].opening : input.size();
-    bool whole = !forms[k].closings.empty();
+    bool whole =
+        !forms[k].closings.empty() && forms[k].damageOfPiece(input.size(), input.size()) == 0;
     std::size_t end = start + 5;
-    if (whole) {
+    if (!forms[k].closings.empty()) {
       end = forms[k].closings.back() + 5;
       if (end < limit && input[end] == '\r')
         end += end + 1 < limit && input[end + 1] == '\n' ? 2 : 1;
@@ -413,6 +449,9 @@ inline std::vector<fdfcut::PieceKind> pieceKinds(const std::string& input,
   for (Form form : formsOf(input)) {
     if (form.opening >= read) break;
     std::erase_if(form.closings, [&](std::size_t closing) { return closing >= read; });
+    bool damaged = form.damageOfPiece(read, input.size()) != 0;
+    form.damage.clear();
+    if (damaged) form.damage.push_back({0, 1});
     forms.push_back(form);
   }
   std::vector<fdfcut::PieceKind> kinds;
@@ -432,9 +471,9 @@ inline std::vector<fdfcut::PieceKind> pieceKinds(const std::string& input,
         if (c < p) lastBefore = c;
       clean = lastBefore != std::string::npos && lastBefore + 5 <= p;
     }
-    bool closings = false;  // of the form under way, in the piece
+    bool closings = false;  // of the form under way, in the piece or after it
     if (before != forms.size())
-      for (std::size_t c : forms[before].closings) closings = closings || (c >= p && c < q);
+      for (std::size_t c : forms[before].closings) closings = closings || c >= p;
     // After a form without %%EOF, only gap bytes may come before the next.
     if (!clean && !inside.empty())
       clean = pastGap(input, p, forms[inside[0]].opening) == forms[inside[0]].opening;
@@ -442,7 +481,7 @@ inline std::vector<fdfcut::PieceKind> pieceKinds(const std::string& input,
     if (inside.empty() && (pastGap(piece, 0, piece.size()) == piece.size() || (clean && !closings)))
       kind = fdfcut::PieceKind::NoForm;
     else if (inside.size() == 1 && clean && !forms[inside[0]].closings.empty() &&
-             forms[inside[0]].closings.back() + 5 == q)
+             forms[inside[0]].damage.empty() && forms[inside[0]].closings.back() + 5 == q)
       kind = fdfcut::PieceKind::WholeForm;
     kinds.push_back(kind);
     p = q;
