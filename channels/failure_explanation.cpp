@@ -32,6 +32,7 @@ std::string_view operationWord(Operation operation, const FailureWords& words) {
 
 std::string causeWords(int number, const FailedOperation& failed, const FailureWords& words) {
   // The channels' own number for a file that took only part of its bytes.
+  if (number == INPUT_CHANGED) return std::string(words.changed);
   FailureCause cause =
       number == SHORT_WRITE ? FailureCause::DiskFull : failureCause(number, failed.file);
   switch (cause) {

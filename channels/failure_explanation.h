@@ -20,7 +20,7 @@ struct FailureWords {
   std::string_view feminine;  // ends the operation's word after a standard stream
   std::string_view because;   // between the operation and the cause
   std::string_view accessDenied, diskFull, readOnlyDisk, folderInTheWay, fileInUse, notFound,
-      nameTooLong, fileTooLarge, notAFile;
+      nameTooLong, fileTooLarge, notAFile, changed;
   std::string_view otherCause;  // before the number, as three digits or more
 };
 

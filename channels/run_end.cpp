@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "channels/console.h"
 #include "channels/failure_explanation.h"
@@ -24,7 +25,11 @@ std::uint16_t fileCode(std::string_view path) {
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
+std::string afterFailure;
+
 }  // namespace
+
+void noteAfterFailure(std::string line) { afterFailure = std::move(line); }
 
 std::string failureReport(int number, CallSite where) {
   char text[64];
@@ -44,7 +49,7 @@ void failRun(int number, CallSite where) {
   std::size_t written;
   writeAll(standardOutputHandle(), report.data(), report.size(), nullptr, 0, written);
   if (const ConsoleTexts* texts = consoleTexts())
-    showOnStandardError(failureExplanation(number, failed, texts->failure));
+    showOnStandardError(failureExplanation(number, failed, texts->failure) + afterFailure);
   holdConsoleWindow(number);
   std::exit(number);
 }

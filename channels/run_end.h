@@ -31,6 +31,10 @@ std::string failureReport(int number, CallSite where);
 // the report.
 [[noreturn]] void failRun(int number, CallSite where = CallSite::here());
 
+// A line that the next failure report is to end with, on the standard
+// error after the explanation: what the failure did to the piece under way.
+void noteAfterFailure(std::string line);
+
 // Closes the console channels and exits with the status, after the
 // close-window prompt unless `answered` says the user has just pressed a
 // key there.

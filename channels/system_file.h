@@ -24,7 +24,8 @@ struct FileIdentity {
   bool known = false;  // false where the host cannot tell (a pipe on some hosts)
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
-  bool regular = false;  // a file on a disk, which can be read again at any offset
+  bool regular = false;      // a file on a disk, which can be read again at any offset
+  std::uint64_t origin = 0;  // of a regular file: the offset a channel opened on it starts at
 };
 
 // The host's numbers for a name that cannot be a file's: longer than a

@@ -40,7 +40,13 @@ int describe(int descriptor, struct stat& about, FileIdentity& identity) {
   // A directory opens for reading here, but it is not a file to cut.
   if (S_ISDIR(about.st_mode)) return EISDIR;
   identity = {true, static_cast<std::uint64_t>(about.st_dev),
-              static_cast<std::uint64_t>(about.st_ino), S_ISREG(about.st_mode)};
+              static_cast<std::uint64_t>(about.st_ino), S_ISREG(about.st_mode), 0};
+  // A standard input that is a file may have been read before it was
+  // opened (the typed name's line): its offsets start where it stands.
+  if (identity.regular) {
+    off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+    if (at > 0) identity.origin = static_cast<std::uint64_t>(at);
+  }
   return 0;
 }
 

@@ -58,7 +58,13 @@ int describe(HANDLE handle, FileIdentity& identity) {
   if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
   identity = {true, about.dwVolumeSerialNumber,
               (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow,
-              GetFileType(handle) == FILE_TYPE_DISK};
+              GetFileType(handle) == FILE_TYPE_DISK, 0};
+  // A standard input that is a file may have been read before it was
+  // opened (the typed name's line): its offsets start where it stands.
+  LARGE_INTEGER at;
+  if (identity.regular && SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) &&
+      at.QuadPart > 0)
+    identity.origin = static_cast<std::uint64_t>(at.QuadPart);
   return 0;
 }
 

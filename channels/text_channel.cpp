@@ -44,7 +44,10 @@ bool refill(TextChannel& channel) {
   if (channel.physicalEnd || !readMore(channel)) return false;
   if (channel.skipLineFeed) {
     channel.skipLineFeed = false;
-    if (channel.buffer[0] == '\n' && ++channel.position == channel.end) return refill(channel);
+    if (channel.buffer[0] == '\n') {
+      ++channel.identity.origin;  // the channel's first byte comes after it
+      if (++channel.position == channel.end) return refill(channel);
+    }
   }
   return true;
 }
@@ -284,11 +287,14 @@ void writeFromInput(TextChannel& output, const TextChannel& input, std::uint64_t
   while (count > 0 && pendingError == 0) {
     std::size_t got = 0;
     auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(count, output.capacity));
-    if (int number = readAt(input.handle, from, output.buffer.get(), asked, got); number != 0) {
+    if (int number =
+            readAt(input.handle, input.identity.origin + from, output.buffer.get(), asked, got);
+        number != 0) {
       noteChannelFailure(input, number, Operation::Read, true);
       return;
     }
-    if (got == 0) return;  // the file was made shorter meanwhile: nothing more to give
+    // The file was made shorter meanwhile: its bytes are gone.
+    if (got == 0) return noteChannelFailure(input, INPUT_CHANGED, Operation::Read, true);
     output.end = got;
     flushBuffer(output);
     from += got;

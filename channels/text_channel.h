@@ -37,6 +37,7 @@ inline constexpr int NEVER_BOUND = 102;           // open or create on a channel
 inline constexpr int NOT_OPEN = 103;              // close on a channel that is not open
 inline constexpr int NOT_OPEN_FOR_READING = 104;  // read on a channel that is not Input
 inline constexpr int NOT_OPEN_FOR_WRITING = 105;  // write on a channel that is not Output
+inline constexpr int INPUT_CHANGED = 106;         // a file read again gave fewer bytes than it had
 
 enum class ChannelMode { Closed, Input, Output };
 
@@ -155,9 +156,11 @@ void writeBytes(TextChannel& output, std::string_view bytes);
 void cutBack(TextChannel& output, std::uint64_t length);
 
 // Writes `count` bytes of the file that `input` reads, from its offset
-// `from` on, leaving the input's read position as it is: bytes that left
-// the input's buffer before it was known that they belong to the piece.
-// The host's number for a read or a write that fails.
+// `from` on (counted from the channel's first byte, wherever that stands
+// in the file), leaving the input's read position as it is: bytes that
+// left the input's buffer before it was known that they belong to the
+// piece. The host's number for a read or a write that fails; INPUT_CHANGED,
+// as a failed read of the input, where the file no longer holds them.
 // REQUIRES: input reads a regular file (its identity says so); output is
 // Output.
 void writeFromInput(TextChannel& output, const TextChannel& input, std::uint64_t from,

@@ -153,7 +153,12 @@ std::string piecesInTheWay(const std::string& inputName, bool typed, std::uint32
   TextChannel input;
   bind(input, inputName, typed ? NAME_LIMIT : NO_NAME_LIMIT);
   openForReading(input);
-  checkIo();
+  // Moved or deleted since the first cut: as the first cut would say it.
+  if (takeError() != 0) {
+    writeLine(consoleOutput, NOT_FOUND_MESSAGE);
+    checkIo();
+    endRun(1);
+  }
   std::uint32_t forms = countWholeForms(input);
   close(input);
   checkIo();

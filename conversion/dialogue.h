@@ -162,6 +162,7 @@ inline constexpr ConsoleTexts CONSOLE_TEXTS = {
             .nameTooLong = "NOM TROP LONG",
             .fileTooLarge = "FICHIER TROP GRAND",
             .notAFile = "CE N EST PAS UN FICHIER ORDINAIRE",
+            .changed = "IL A CHANGE PENDANT LE DECOUPAGE",
             .otherCause = "ERREUR SYSTEME ",
         },
 };

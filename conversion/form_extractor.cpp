@@ -98,6 +98,10 @@ struct FormCut {
     if (from < base) {
       std::uint64_t end = to < base ? to : base;
       writeFromInput(output, input, from, end - from);
+      // A file that changed or failed under the cut: the piece would not
+      // be its form, so it goes.
+      if (pendingError != 0) dropPieceOnFailure(output, pieceNumber);
+      checkIo();
       from = end;
     }
     if (to > from) writeBytes(output, window.substr(from - base, to - from));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "channels/break_report.h"
+#include "channels/pending_error.h"
 #include "channels/run_end.h"
 #include "channels/system_break.h"
 #include "conversion/dialogue.h"
@@ -25,6 +26,22 @@ void openPiece(TextChannel& output, std::uint32_t pieceNumber, const FileIdentit
   notePieceOnDisk(output.mode == ChannelMode::Output);
   releaseInterruptions();
   checkIo();
+}
+
+void dropPieceOnFailure(TextChannel& output, std::uint32_t pieceNumber) {
+  int number = pendingError;
+  FailedOperation failure = pendingFailure;
+  takeError();
+  holdInterruptions();
+  close(output);
+  takeError();
+  std::string name = pieceName(pieceNumber);
+  bool removed = removeFile(name) == 0;
+  notePieceOnDisk(false);
+  releaseInterruptions();
+  noteAfterFailure(std::string(WARNING) + name +
+                   std::string(removed ? WAS_UNFINISHED : IS_UNFINISHED) + "\r\n");
+  noteFailure(number, failure.operation, failure.stream, failure.file);
 }
 
 void closePiece(TextChannel& output) {

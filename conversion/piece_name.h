@@ -24,4 +24,10 @@ void openPiece(TextChannel& output, std::uint32_t pieceNumber, const FileIdentit
 // if that fails.
 void closePiece(TextChannel& output);
 
+// Where a failure is pending while piece `pieceNumber` is written with
+// bytes that may not be its form's: closes and removes its file, and has
+// the failure report say so (or that it is not whole, where it stays).
+// The failure stays pending, for the caller's checkIo.
+void dropPieceOnFailure(TextChannel& output, std::uint32_t pieceNumber);
+
 }  // namespace fdfcut

@@ -4,14 +4,18 @@
 // lands in exactly that gap: the read then waits for input that never comes.
 // Likewise the Nth write to a file that is not a standard handle
 // (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written. With
-// FDFCUT_EDITOR_FAILS set, the line editor cannot start.
+// FDFCUT_EDITOR_FAILS set, the line editor cannot start. FDFCUT_REREAD
+// makes the reads of a file again at an offset find it shorter (the file
+// is cut there first), fail with EIO, or give a few bytes at a time.
 #include <dlfcn.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" ssize_t read(int descriptor, void* to, size_t count) {
   using Read = ssize_t (*)(int, void*, size_t);
@@ -35,6 +39,43 @@ extern "C" ssize_t writev(int descriptor, const iovec* parts, int count) {
   static long writes = 0;
   if (descriptor > STDERR_FILENO && ++writes == breakAt) raise(SIGINT);
   return realWritev(descriptor, parts, count);
+}
+
+namespace {
+
+ssize_t rereadFault(int descriptor, void* to, size_t count, off_t offset,
+                    ssize_t (*real)(int, void*, size_t, off_t)) {
+  const char* mode = std::getenv("FDFCUT_REREAD");
+  if (mode == nullptr) return real(descriptor, to, count, offset);
+  if (std::strcmp(mode, "fails") == 0) {
+    errno = EIO;
+    return -1;
+  }
+  if (std::strcmp(mode, "shorter") == 0) {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length > 0) {
+      path[length] = '\0';
+      if (truncate(path, offset) != 0) return -1;
+    }
+  }
+  if (std::strcmp(mode, "short") == 0 && count > 1000) count = 1000;
+  return real(descriptor, to, count, offset);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int descriptor, void* to, size_t count, off_t offset) {
+  using Pread = ssize_t (*)(int, void*, size_t, off_t);
+  static Pread realPread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread"));
+  return rereadFault(descriptor, to, count, offset, realPread);
+}
+
+extern "C" ssize_t pread64(int descriptor, void* to, size_t count, off_t offset) {
+  using Pread = ssize_t (*)(int, void*, size_t, off_t);
+  static Pread realPread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread64"));
+  return rereadFault(descriptor, to, count, offset, realPread);
 }
 
 extern "C" void* el_init(const char* program, FILE* in, FILE* out, FILE* error) {

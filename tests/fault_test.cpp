@@ -55,6 +55,7 @@ const char* const NO_SIZE_LIMIT = "the host has no file size limit";
 const char* const NO_FIFOS = "the host has no named pipes or sockets in its file system";
 const char* const NO_SYMLINKS = "the host's symbolic links need rights a test lacks";
 
+constexpr int HOST_INPUT_CHANGED = 106;  // the channels' number for a file that changed
 const std::string one = document("Dupont");
 const std::string two = document("Durand");
 const std::string three = document("Martin");
@@ -403,6 +404,62 @@ TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
   EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
   EXPECT_EQ(readFile("pdf1.fdf"), one);
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf"}));
+}
+
+// Bytes after a %%EOF that left the buffer before a later %%EOF showed
+// they were an update are read again from the file. A file that changed
+// or failed meanwhile ends the run as a failed read, and the piece under
+// way goes; a short read is only read on; and the offsets are the file's
+// own, whatever was read of it before the cut (a standard input whose
+// first line, the typed name, is empty).
+TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
+  const std::string update = one + "\r\n" + std::string(3 << 20, ' ') +
+                             "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" +
+                             "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+  const std::string input = update + "\r\n" + two;
+  const std::string REMOVED = "ATTENTION : pdf1.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n";
+  const struct {
+    const char* why;
+    const char* fault;  // FDFCUT_REREAD, or none
+    bool throughStdin;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"the file made shorter before the re-read", "shorter", false, HOST_INPUT_CHANGED,
+       explained("FORMS.TXT NE PEUT PAS ETRE LU", "IL A CHANGE PENDANT LE DECOUPAGE") + REMOVED},
+      {"a re-read that fails", "fails", false, HOST.ioError,
+       explained("FORMS.TXT NE PEUT PAS ETRE LU", systemError(HOST.ioError)) + REMOVED},
+      {"a re-read that gives a few bytes at a time", "short", false, 0, ""},
+      {"a standard input whose first line is empty", nullptr, true, 0, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.why);
+    if (row.fault != nullptr && HOST.faultShim == nullptr) {
+      std::printf("skipped here: %s: the host cannot load a library into a program\n", row.why);
+      continue;
+    }
+    ScopedTempDir dir;
+    writeFile("FORMS.TXT", row.throughStdin ? "\r\n" + input : input);
+    RunSetup setup{.typed = "FORMS.TXT\n", .arguments = {"--whole-forms"}};
+    if (row.throughStdin) {
+      setup.stdinPath = "FORMS.TXT";
+      setup.arguments = {"--whole-forms"};
+    }
+    if (row.fault != nullptr)
+      setup.environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
+                           std::string("FDFCUT_REREAD=") + row.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    RunOutcome outcome = runProgram(dir.path(), setup);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, row.errors);
+    if (row.status != 0) {
+      EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT"}));
+      continue;
+    }
+    EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+    EXPECT_EQ(readFile("pdf1.fdf"), update + "\r\n");
+    EXPECT_EQ(readFile("pdf2.fdf"), two);
+  }
 }
 
 // Every interruption that the program sees, wherever it lands in a piece

@@ -89,6 +89,7 @@ struct RunSetup {
   int feedPauseMs = 0;                   // between two chunks
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes; -1 for none
   const char* stdoutPath = nullptr;      // standard output goes there, uncaptured
+  const char* stdinPath = nullptr;       // standard input is that file, in place of `typed`
   bool closeStdin = false;
   bool closeStdout = false;
   bool closeStderr = false;
@@ -142,6 +143,7 @@ struct HostFacts {
   int badHandle;      // a standard handle that is closed
   int killedByBreak;  // the status of a program that the key ends before it watches it
   int notAFile;       // a piece name that a FIFO, a socket or a device holds
+  int ioError;        // a read that the device fails
   bool signals;       // RunSetup::breakSignal can send these four
   int breakSignal, termSignal, hangUpSignal, quitSignal;
 

@@ -102,6 +102,7 @@ const HostFacts HOST = {
     .badHandle = EBADF,
     .killedByBreak = 128 + SIGINT,
     .notAFile = ENXIO,
+    .ioError = EIO,
     .signals = true,
     .breakSignal = SIGINT,
     .termSignal = SIGTERM,
@@ -199,6 +200,12 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   pid_t child = fork();
   if (child == 0) {
     dup2(input[0], STDIN_FILENO);
+    if (setup.stdinPath != nullptr) {
+      int file = open(setup.stdinPath, O_RDONLY);
+      if (file < 0) _exit(126);
+      dup2(file, STDIN_FILENO);
+      ::close(file);
+    }
     if (setup.stdoutPath != nullptr) {
       int redirected = open(setup.stdoutPath, O_WRONLY);
       if (redirected < 0) _exit(126);

@@ -68,6 +68,7 @@ const HostFacts HOST = {
     .badHandle = ERROR_INVALID_HANDLE,
     .killedByBreak = static_cast<int>(BROKEN_EXIT_CODE),
     .notAFile = ERROR_BAD_FILE_TYPE,
+    .ioError = ERROR_READ_FAULT,
     .signals = false,
     .breakSignal = 0,
     .termSignal = 0,
@@ -130,10 +131,17 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
     if (childOut == INVALID_HANDLE_VALUE) abortSaying("cannot open the given standard output");
   }
 
+  HANDLE childIn = inputRead;
+  if (setup.stdinPath != nullptr) {
+    childIn = CreateFileA(setup.stdinPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+    if (childIn == INVALID_HANDLE_VALUE) abortSaying("cannot open the given standard input");
+  }
+
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = setup.closeStdin ? nullptr : inheritable(inputRead);
+  startup.hStdInput = setup.closeStdin ? nullptr : inheritable(childIn);
   startup.hStdOutput = setup.closeStdout ? nullptr : inheritable(childOut);
   startup.hStdError = setup.closeStderr ? nullptr : inheritable(err);
   std::wstring program = utf8Path(FDFCUT_PROGRAM).wstring();

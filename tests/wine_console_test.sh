@@ -250,6 +250,22 @@ case $row in
     await "STATUS=" 10 || fail "the second break did not close the window"
     screen | grep -q "^STATUS=255" || fail "the status is not 255"
     ;;
+  f-key-after-the-export-is-gone)
+    # The export moved or deleted before F: as the first cut would say it.
+    write_broken_export
+    drop_export_until_offer
+    first=$(ls "$work/run/export" | grep -c '^pdf')
+    rm "$work/run/export/EXPORT.TXT"
+    type_keys "F"
+    await "FICHIER NON TROUVE. IL DOIT SE TROUVER DANS LE MEME REPERTOIRE QUE LE CONVERTISSEUR !" 30 ||
+      fail "F does not say the export is gone"
+    screen | grep -qF "Runtime error" && fail "a failure report in place of the message"
+    await "APPUYEZ SUR UNE TOUCHE POUR FERMER CETTE FENETRE" 10 || fail "no key line after F"
+    type_keys "x"
+    await "STATUS=" 10 || fail "a key did not close the window"
+    screen | grep -q "^STATUS=1$" || fail "the status is not 1"
+    [ "$(ls "$work/run/export" | grep -c '^pdf')" -eq "$first" ] || fail "the first cut's pieces changed"
+    ;;
   f-key-with-files-in-the-way)
     # A DOS join stopped by a code 26 after the first form: the first cut
     # makes one piece, and pdf2.fdf to pdf5.fdf are another person's. F
