@@ -56,7 +56,8 @@ int readUtf16Line(std::string& line, char first, char second) {
   bool marked = first == '\xFF' && second == '\xFE';
   FileHandle input = standardInputHandle();
   for (char unit[2] = {first, second};;) {
-    char32_t code = static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8;
+    auto code = static_cast<char32_t>(static_cast<unsigned char>(unit[0]) |
+                                      static_cast<unsigned char>(unit[1]) << 8);
     if (marked) {
       marked = false;
     } else if (code == '\n') {

@@ -20,8 +20,8 @@ namespace {
 std::uint16_t fileCode(std::string_view path) {
   std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string_view::npos) path.remove_prefix(separator + 1);
-  std::uint32_t hash = 2166136261u;                                  // FNV-1a offset basis
-  for (unsigned char byte : path) hash = (hash ^ byte) * 16777619u;  // FNV prime
+  std::uint32_t hash = 2166136261u;  // FNV-1a offset basis
+  for (char byte : path) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;  // FNV prime
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 

@@ -4,6 +4,8 @@
 // to be cut short.
 #include <windows.h>
 
+#include <atomic>
+
 #include "channels/break_report.h"
 #include "channels/system_break.h"
 #include "channels/system_console.h"

@@ -153,8 +153,8 @@ std::vector<Entry> entriesBeginning(const std::string& folder, const std::string
 // slash, so that completion goes on inside it.
 unsigned char complete(EditLine* editor, int) {
   const LineInfoW* line = el_wline(editor);
-  std::string typed =
-      encodeCharacters(std::wstring_view(line->buffer, line->cursor - line->buffer));
+  std::string typed = encodeCharacters(
+      std::wstring_view(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer)));
   std::size_t slash = typed.rfind('/');
   std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   std::string prefix = typed.substr(folder.size());
@@ -254,7 +254,7 @@ int editTypedLine(std::string& line) {
   if (typed != nullptr) {
     const wchar_t* end = typed + count;
     while (end > typed && (end[-1] == L'\n' || end[-1] == L'\r')) --end;
-    line = encodeCharacters(std::wstring_view(typed, end - typed));
+    line = encodeCharacters(std::wstring_view(typed, static_cast<std::size_t>(end - typed)));
   }
   el_end(editor);
   // The editor leaves the terminal as it saw it at its start, which may not

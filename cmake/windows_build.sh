@@ -27,8 +27,16 @@ for candidate in /usr/lib/wine/wine64 wine64 wine; do
   fi
 done
 [ -n "$wine" ] || missing "Wine" wine64
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+# Beside wine64 on Debian 12, in the multiarch folder on newer releases,
+# or on the PATH.
+wineserver=""
+for candidate in "$(dirname "$wine")/wineserver" /usr/lib/wine/wineserver \
+  /usr/lib/x86_64-linux-gnu/wine/wineserver /usr/lib/wine/wineserver64 wineserver; do
+  if command -v "$candidate" >/dev/null; then
+    wineserver=$(command -v "$candidate")
+    break
+  fi
+done
 [ -n "$wineserver" ] || missing "Wine's server (wineserver)" wine64
 
 build=build-win

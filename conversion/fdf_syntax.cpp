@@ -97,7 +97,8 @@ bool endToken(FdfSyntax& syntax) {
       syntax.lengthStage = 0;
       if (number) {
         syntax.lengthNumber = 0;
-        for (char digit : token) syntax.lengthNumber = syntax.lengthNumber * 10 + (digit - '0');
+        for (char digit : token)
+          syntax.lengthNumber = syntax.lengthNumber * 10 + static_cast<unsigned>(digit - '0');
         syntax.lengthStage = 2;
       }
       break;

@@ -90,7 +90,8 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
   // crosses, and a /Length inside a block.
   std::string lines = HEAD + "1 0 obj<</Fields[";
   for (int k = 0; k < 20; ++k)
-    lines += "<</T(f" + std::to_string(k) + ")/V(" + std::string(40 + k % 2, 'a') + ")>>\r\n";
+    lines += "<</T(f" + std::to_string(k) + ")/V(" +
+             std::string(40 + static_cast<std::size_t>(k % 2), 'a') + ")>>\r\n";
   lines += "]/Length 2>>stream\r\nab\r\nendstream" + tail;
   const std::string indirect =
       HEAD + "2 0 obj<</Length 9 0 R>>stream\n%%EOFendstreamx\nendstream" + tail;

@@ -58,7 +58,7 @@ std::vector<std::string> cutByteByByte(const std::string& content) {
   openForReading(input);
   TextChannel output;
   std::vector<std::string> pieces;
-  for (std::uint32_t n = 1; !atEnd(input); ++n) {
+  while (!atEnd(input)) {
     bind(output, "reference.fdf");
     createForWriting(output);
     auto copy = [&] {
@@ -145,7 +145,8 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
       ASSERT_EQ(takeError(), 0);
       std::vector<PieceKind> expected = reference::pieceKinds(content, reference);
       // The survey keeps the kinds of the first pieces that are not whole.
-      if (expected.size() - std::count(expected.begin(), expected.end(), PieceKind::WholeForm) <=
+      if (expected.size() - static_cast<std::size_t>(std::count(expected.begin(), expected.end(),
+                                                                PieceKind::WholeForm)) <=
           NAMED_PIECES_LIMIT) {
         ASSERT_EQ(kinds, expected);
       }
