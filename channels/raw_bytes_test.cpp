@@ -13,7 +13,8 @@ class RawBytesTest : public testing::Test {
  protected:
   void SetUp() override {
     before = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+      GTEST_SKIP() << "skipped: no C.UTF-8 locale here (Wine has none)";
   }
   void TearDown() override { std::setlocale(LC_CTYPE, before.c_str()); }
   std::string before;

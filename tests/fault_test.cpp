@@ -168,10 +168,18 @@ TEST(FaultTest, EveryFailureEndsAsPromised) {
       {.why = "a folder where the user may not write",
        .prepare =
            [] {
+             // Modes of its own, whatever the umask: the file readable by
+             // all, the folder open to all but for writing.
              writeFile("FORMS.TXT", forms);
+             using fs::perms;
              fs::permissions(
-                 ".", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                 fs::perm_options::remove);
+                 "FORMS.TXT",
+                 perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+                 fs::perm_options::replace);
+             fs::permissions(".",
+                             perms::owner_read | perms::owner_exec | perms::group_read |
+                                 perms::group_exec | perms::others_read | perms::others_exec,
+                             fs::perm_options::replace);
            },
        .setup = {.typed = "FORMS.TXT\n", .unprivileged = true},
        .status = HOST.accessDenied,

@@ -1,6 +1,9 @@
 # Run by ctest after the tests: one line for each test that was skipped,
 # with the reason it printed, since ctest itself shows none.
 #   cmake -DLOG=Testing/Temporary/LastTest.log -P say_skips.cmake
+# A test says why with a line "skipped: ..."; a GoogleTest test is one
+# that was skipped only where GoogleTest says so too (a test whose rows
+# say "skipped: ..." may still have run, and passed).
 # ctest writes the log under a name of its own until it is done.
 if(EXISTS "${LOG}.tmp")
   set(LOG "${LOG}.tmp")
@@ -10,13 +13,30 @@ endif()
 file(STRINGS "${LOG}" lines)
 set(name "")
 set(said "")
+set(reasons "")
+set(googleTest FALSE)
+set(googleSkipped FALSE)
+macro(end_record)
+  if(NOT reasons STREQUAL "" AND (NOT googleTest OR googleSkipped))
+    string(APPEND said "${reasons}")
+  endif()
+  set(reasons "")
+  set(googleTest FALSE)
+  set(googleSkipped FALSE)
+endmacro()
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9]+/[0-9]+ Test: (.*)$")
+    end_record()
     set(name "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^\\[==========\\] Running")
+    set(googleTest TRUE)
+  elseif(line MATCHES "^\\[  SKIPPED \\] [A-Za-z]")
+    set(googleSkipped TRUE)
   elseif(line MATCHES "^skipped: (.*)$" AND NOT name STREQUAL "")
-    string(APPEND said "  ${name}: ${CMAKE_MATCH_1}\n")
+    string(APPEND reasons "  ${name}: ${CMAKE_MATCH_1}\n")
   endif()
 endforeach()
+end_record()
 if(NOT said STREQUAL "")
   message("Skipped, and why:\n${said}")
 endif()

@@ -30,10 +30,16 @@ start() {
   tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
 }
 # The program waits at its prompt: the question shows, and the terminal is
-# in the line editor's mode where it has one (or in its own line mode).
+# in the mode the program sets there (no echo of control keys; and the
+# line editor's character mode where it has one).
 await_prompt() {
   await "$question" 10 || fail "no question"
-  sleep 0.3
+  local deadline=$((SECONDS + 10)) mode
+  until mode=$(stty -a <"$tty" 2>/dev/null) && grep -qw -- -echoctl <<<"$mode" &&
+    { [ "$editor" != ON ] || grep -qw -- -icanon <<<"$mode"; }; do
+    [ $SECONDS -ge $deadline ] && fail "the terminal is not in the prompt's mode"
+    sleep 0.05
+  done
 }
 # The whole screen must be the lines given, then empty lines only, as a
 # person reads them: blanks at a line's end aside, which some versions of
@@ -55,11 +61,17 @@ start_dash() {
   tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
   await '$ ' 10 || fail "no shell prompt"
 }
-# Runs a line in dash and waits for the prompt after it.
-shell_line() {
-  type_line "$1"
-  sleep 0.5
+# Waits until the shell has the terminal back: its bare prompt is the
+# screen's last line (the program clears the screen, so earlier prompts
+# may be gone).
+await_shell() {
+  local deadline=$((SECONDS + 10))
+  until screen | sed -e 's/ *$//' | grep -v '^$' | tail -n 1 | grep -qx '\$'; do
+    [ $SECONDS -ge $deadline ] && fail "the shell did not come back"
+    sleep 0.05
+  done
 }
+shell_line() { type_line "$1"; }
 settings() { stty -g <"$tty"; }
 pid_of_program() {
   local deadline=$((SECONDS + 5))
@@ -127,6 +139,7 @@ case $row in
     start "$(q "$program")"
     await_prompt
     type_keys $'\033'
+    # The time is what is tested: longer than an Escape followed by a key.
     sleep 0.6
     name=FORMS.TXT
     [ "$editor" = ON ] || { name=ORMS.TXT; mv "$work/run/FORMS.TXT" "$work/run/$name"; }
@@ -189,17 +202,18 @@ case $row in
     start_dash
     before=$(settings)
     shell_line "$launcher &"
+    pid_of_program >/dev/null  # the job has started
     shell_line "fg"
     await_prompt
     type_keys "FO"
-    sleep 0.3
+    await "FO" 5 || fail "the keys do not show"
     case $row in
       job-break) press C-c ;;
       job-quit) press 'C-\' ;;
       job-term) kill -TERM "$(pid_of_program)" ;;
       job-hup) kill -HUP "$(pid_of_program)" ;;
     esac
-    sleep 0.5
+    await_shell
     shell_line "echo ENDED"
     await "ENDED" 5 || fail "the shell does not answer"
     [ "$(settings)" = "$before" ] || fail "the terminal is not as found: $(stty -a <"$tty")"
@@ -215,9 +229,11 @@ case $row in
     start_dash
     before=$(settings)
     shell_line "$(q "$program") IN.FIFO &"
+    await "$question" 10 || fail "the job did not start"
     shell_line "fg"
+    await "$question" 10 || fail "no question"
     press C-c
-    sleep 0.5
+    await_shell
     shell_line "echo ENDED"
     await "ENDED" 5 || fail "the shell does not answer"
     echoes=$(screen | grep -o '\^C' | wc -l)
@@ -238,7 +254,7 @@ case $row in
     }
     await_prompt_in_file
     press C-c
-    sleep 0.5
+    await_shell
     grep -q '\^C' "$work/run/out.txt" && fail "the ^C went into the file"
     [ "$(tail -c 2 "$work/run/out.txt" | od -An -c | tr -d ' ')" = '\r\n' ] ||
       fail "the file does not end with the question's line end"
@@ -256,7 +272,7 @@ case $row in
       other-terminal-int) kill -INT "$(pid_of_program)" ;;
       other-terminal-term) kill -TERM "$(pid_of_program)" ;;
     esac
-    sleep 0.5
+    await_shell
     shell_line "echo ENDED"
     await "ENDED" 5 || fail "the shell does not answer"
     [ "$(settings)" = "$before" ] || fail "the terminal is not as found: $(stty -a <"$tty")"
