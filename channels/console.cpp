@@ -42,7 +42,11 @@ void keepTypedByte(std::string& line, char byte) {
 // which a terminal's own line mode keeps as they came, and the Alt keys:
 // none of them is part of a name, and there is no editing to do them.
 void takeTypedByte(std::string& line, KeyReader& keys, char byte) {
-  if (readKeyByte(keys, byte) != KeyAction::Character) return;
+  KeyAction action = readKeyByte(keys, byte);
+  // The keypad's digits and signs; its Enter, which the terminal's own line
+  // mode does not end the line with, is dropped like other control keys.
+  if (action == KeyAction::Keypad) byte = keys.stands;
+  if (action != KeyAction::Character && action != KeyAction::Keypad) return;
   // Nor are control keys (Ctrl-P, Ctrl-N), which the editor would take.
   auto value = static_cast<unsigned char>(byte);
   bool control = value < 0x20 || value == 0x7F;

@@ -2,7 +2,8 @@
 // them out: ESC [ (CSI) with parameter bytes 0x30 to 0x3F, intermediate
 // bytes 0x20 to 0x2F and a final byte 0x40 to 0x7E; ESC O (SS3) likewise;
 // ESC [ [ and a letter for the Linux console's F1 to F5; ESC [ M and three
-// bytes for xterm's X10 mouse report; and the string sequences, which run
+// characters for xterm's mouse reports (X10's bytes, or mode 1005's UTF-8:
+// a coordinate past 95 as two bytes); and the string sequences, which run
 // to their terminator.
 #include "channels/key_sequence.h"
 
@@ -100,6 +101,30 @@ KeyAction afterEscape(KeyReader& reader, char byte) {
   return KeyAction::Incomplete;
 }
 
+// What a key of the keypad sends in application mode (ESC O and a final
+// byte) stands for; 0 for none.
+char keypadCharacter(char final) {
+  if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
+  switch (final) {
+    case 'n':
+      return '.';
+    case 'k':
+      return '+';
+    case 'm':
+      return '-';
+    case 'j':
+      return '*';
+    case 'o':
+      return '/';
+    case 'X':
+      return '=';
+    case 'M':
+      return '\r';  // the keypad's Enter
+    default:
+      return 0;
+  }
+}
+
 KeyAction inControl(KeyReader& reader, char byte) {
   auto value = static_cast<unsigned char>(byte);
   bool first = !reader.started;
@@ -111,6 +136,7 @@ KeyAction inControl(KeyReader& reader, char byte) {
   if (first && !reader.shift3 && byte == 'M') {
     reader.state = KeyState::Mouse;
     reader.left = 3;
+    reader.leadByte = false;
     return KeyAction::Incomplete;
   }
   if (value >= '0' && value <= '9') {
@@ -126,13 +152,22 @@ KeyAction inControl(KeyReader& reader, char byte) {
   if (value >= 0x20 && value <= 0x3F) {
     // Other parameter and intermediate bytes: private sequences.
     reader.numbered = true;
+    reader.unusual = true;
     return KeyAction::Incomplete;
   }
   if (value >= 0x40 && value <= 0x7E) {
+    bool keyForm = !reader.unusual && reader.count <= 1;
+    if (reader.shift3 && !reader.numbered) {
+      if (char stands = keypadCharacter(byte); stands != 0) {
+        endKeySequence(reader);
+        reader.stands = stands;
+        return KeyAction::Keypad;
+      }
+    }
     int modifier = reader.count >= 1 ? reader.numbers[1] : 1;
     // SS3 carries a modifier as its only number (ESC O 5 C).
     if (reader.shift3 && reader.count == 0 && reader.numbered) modifier = reader.numbers[0];
-    KeyAction action = actionOf(byte, reader.numbers[0], modifier);
+    KeyAction action = keyForm ? actionOf(byte, reader.numbers[0], modifier) : KeyAction::Nothing;
     endKeySequence(reader);
     return action;
   }
@@ -162,7 +197,22 @@ KeyAction readKeyByte(KeyReader& reader, char byte) {
       endKeySequence(reader);
       return KeyAction::Nothing;
     case KeyState::Mouse:
-      // Any byte value: the report's button and position, each plus 32.
+      // The report's button and position, each plus 32: a byte of any
+      // value, or in mode 1005 a UTF-8 character of two bytes. A lead byte
+      // that no continuation byte follows was a byte of its own.
+      if (reader.leadByte) {
+        reader.leadByte = false;
+        bool continued = (value & 0xC0) == 0x80;
+        if (--reader.left == 0) {
+          endKeySequence(reader);
+          return continued ? KeyAction::Nothing : readKeyByte(reader, byte);
+        }
+        if (continued) return KeyAction::Incomplete;
+      }
+      if (value >= 0xC2 && value <= 0xDF) {
+        reader.leadByte = true;
+        return KeyAction::Incomplete;
+      }
       if (--reader.left > 0) return KeyAction::Incomplete;
       endKeySequence(reader);
       return KeyAction::Nothing;

@@ -24,12 +24,17 @@ void readInto(KeyReader& reader, std::string_view bytes, Keys& keys) {
     KeyAction action = readKeyByte(reader, byte);
     if (action == KeyAction::Character)
       keys.typed += byte;
+    else if (action == KeyAction::Keypad)
+      keys.typed += reader.stands;
     else if (action != KeyAction::Incomplete && action != KeyAction::Nothing)
       keys.actions.push_back(action);
   }
 }
 
-TEST(KeySequenceTest, EverySequenceIsReadWholeHoweverTheReadsSplitIt) {
+// readKeyByte takes a byte at a time and keeps its state, as both readers
+// of keys feed it (the console's line, the editor's key by key): a row
+// read whole stands for every way the reads may split it.
+TEST(KeySequenceTest, EverySequenceIsReadWhole) {
   using enum KeyAction;
   struct KeyCase {
     const char* key;
@@ -50,12 +55,19 @@ TEST(KeySequenceTest, EverySequenceIsReadWholeHoweverTheReadsSplitIt) {
        {"AB", {WordLeft, WordRight, Right}}},
       {"Ctrl-Left (rxvt)", "\x1BO5D", {"AB", {WordLeft}}},
       {"a private reply", "\x1B[?1;2c", {"AB", {}}},
-      {"a CSI of 20 parameters: Home, as its first says",
+      // A key has at most two numbers and nothing private: any other
+      // sequence is no key, whatever its first number and final byte.
+      {"a CSI of 20 parameters, ended as Home would be",
        "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~",
-       {"AB", {Home}}},
+       {"AB", {}}},
+      {"Left with three numbers, or a private one", "\x1B[1;5;2D\x1B[>1D\x1B[1 D", {"AB", {}}},
       {"a CSI of 100 000 digits", "\x1B[" + std::string(100000, '7') + "~", {"AB", {}}},
       {"X10 mouse press and release", "\x1B[M !!\x1B[M#!!", {"AB", {}}},
-      {"X10 mouse report past column 95", "\x1B[M \xC8\xA1", {"AB", {}}},
+      {"X10 mouse report past column 95", "\x1B[M \xFF\xA1", {"AB", {}}},
+      {"UTF-8 mouse report (1005) past column 95", "\x1B[M \xC3\x88\xC2\xA1", {"AB", {}}},
+      {"UTF-8 mouse report with a button byte over 127", "\x1B[M\xC2\xA0!!", {"AB", {}}},
+      {"X10 mouse report whose last byte could lead a character", "\x1B[M !\xC8", {"AB", {}}},
+      {"urxvt mouse report (1015)", "\x1B[32;100;5M", {"AB", {}}},
       {"SGR and urxvt mouse reports", "\x1B[<0;10;5M\x1B[<0;10;5m\x1B[32;10;5M", {"AB", {}}},
       {"OSC ended by BEL", "\x1B]11;rgb:0000/0000/0000\x07", {"AB", {}}},
       {"OSC ended by ST", "\x1B]11;rgb:ffff/ffff/ffff\x1B\\", {"AB", {}}},
@@ -70,6 +82,12 @@ TEST(KeySequenceTest, EverySequenceIsReadWholeHoweverTheReadsSplitIt) {
        "\x1B\x7F\x1B\x08",
        {"AB", {DeleteWordBefore, DeleteWordBefore}}},
       {"Alt and an accented letter", "\x1B\xC3\xA9", {"AB", {}}},
+      {"Alt and a character of three or four bytes",
+       "\x1B\xE2\x82\xAC\x1B\xF0\x9F\x98\x80",
+       {"AB", {}}},
+      {"the keypad in application mode",
+       "\x1BOq\x1BOn\x1BOp\x1BOy\x1BOk\x1BOm\x1BOj\x1BOo\x1BOX\x1BOM",
+       {"A1.09+-*/=\rB", {}}},
       {"Escape twice, then Alt-x", "\x1B\x1Bx", {"AB", {}}},
       {"Escape, then Enter: the Enter", "\x1B\r", {"A\rB", {}}},
       {"a sequence broken by Enter", "\x1B[1;5\r", {"A\rB", {}}},
@@ -84,17 +102,11 @@ TEST(KeySequenceTest, EverySequenceIsReadWholeHoweverTheReadsSplitIt) {
   };
   for (const KeyCase& row : cases) {
     SCOPED_TRACE(row.key);
-    std::string bytes = "A" + row.bytes + "B";
-    // Short rows are split at every point; long ones at a few.
-    std::size_t step = bytes.size() < 200 ? 1 : bytes.size() / 7;
-    for (std::size_t split = 0; split <= bytes.size(); split += step) {
-      KeyReader reader;
-      Keys keys;
-      readInto(reader, std::string_view(bytes).substr(0, split), keys);
-      readInto(reader, std::string_view(bytes).substr(split), keys);
-      EXPECT_EQ(keys.typed, row.keys.typed) << "split at " << split;
-      EXPECT_EQ(keys.actions, row.keys.actions) << "split at " << split;
-    }
+    KeyReader reader;
+    Keys keys;
+    readInto(reader, "A" + row.bytes + "B", keys);
+    EXPECT_EQ(keys.typed, row.keys.typed);
+    EXPECT_EQ(keys.actions, row.keys.actions);
   }
 }
 

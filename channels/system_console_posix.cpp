@@ -14,7 +14,11 @@ bool namesMayComeInUtf16() { return false; }
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 int clearTerminalScreen() {
-  static const char CLEAR[] = "\x1B[H\x1B[2J";  // home the cursor, erase the screen
+  // Home the cursor, erase the screen, and put the keypad back in its
+  // numeric mode (DECKPNM): a full-screen program that ended badly may
+  // have left it in application mode, where its digits and Enter come as
+  // sequences that a terminal's own line mode cannot end a line with.
+  static const char CLEAR[] = "\x1B[H\x1B[2J\x1B>";
   std::size_t written = 0;
   return writeAll(standardOutputHandle(), CLEAR, std::strlen(CLEAR), nullptr, 0, written);
 }

@@ -5,10 +5,12 @@
 #include <histedit.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +60,29 @@ constexpr KeyBinding KEY_BINDINGS[] = {
     {KeyAction::DeleteWordBefore, L"\x1B\x7F", L"ed-delete-prev-word"},
 };
 
+// The window's size changed while the line is edited: the editor, whose
+// own signal handling is off, learns of it before the next key.
+volatile sig_atomic_t windowResized = 0;
+void noteResize(int) { windowResized = 1; }
+
+// Waits up to `waitMs` (-1: for ever) for a key, and while it waits tells
+// the editor of each new window size, so that what it draws and where it
+// moves the cursor fit the new width (the terminal has already rewrapped
+// what stands on the screen, so nothing is drawn again); false when the
+// time passed with no key.
+bool awaitKey(EditLine* editor, int waitMs) {
+  for (;;) {
+    if (windowResized != 0) {
+      windowResized = 0;
+      el_resize(editor);
+    }
+    pollfd input = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+    int ready = poll(&input, 1, waitMs);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return true;  // the read that follows reports it
+  }
+}
+
 Editing& editingOf(EditLine* editor) {
   void* data = nullptr;
   el_wget(editor, EL_CLIENTDATA, &data);
@@ -88,10 +113,8 @@ int readKey(EditLine* editor, wchar_t* key) {
     // A terminal sends a key's sequence, or Alt and a key, at once: an
     // Escape that nothing follows for a while was pressed alone, and the
     // key typed after it is a key of its own.
-    if (editing.keys.state == KeyState::Escape) {
-      pollfd input = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-      if (poll(&input, 1, ESCAPE_ALONE_MS) == 0) endKeySequence(editing.keys);
-    }
+    bool escaped = editing.keys.state == KeyState::Escape;
+    if (!awaitKey(editor, escaped ? ESCAPE_ALONE_MS : -1)) endKeySequence(editing.keys);
     char byte;
     std::size_t got;
     if (int number = readSome(standardInputHandle(), &byte, 1, got); number != 0) {
@@ -108,8 +131,8 @@ int readKey(EditLine* editor, wchar_t* key) {
       return 1;
     }
     KeyAction action = readKeyByte(editing.keys, byte);
-    if (action == KeyAction::Character) {
-      pending += byte;
+    if (action == KeyAction::Character || action == KeyAction::Keypad) {
+      pending += action == KeyAction::Keypad ? editing.keys.stands : byte;
       continue;
     }
     for (const KeyBinding& binding : KEY_BINDINGS)
@@ -248,8 +271,13 @@ int editTypedLine(std::string& line) {
     const wchar_t key[] = {control, L'\0'};
     el_wset(editor, EL_BIND, key, L"ed-insert", nullptr);
   }
+  struct sigaction resize = {}, before = {};
+  resize.sa_handler = noteResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &before);  // no SA_RESTART: the wait for a key returns
   int count = 0;
   const wchar_t* typed = el_wgets(editor, &count);
+  sigaction(SIGWINCH, &before, nullptr);
   line.clear();
   if (typed != nullptr) {
     const wchar_t* end = typed + count;

@@ -285,9 +285,16 @@ void reviseToPartOfAForm(CutSurvey& survey, std::uint32_t number, PieceKind was)
 }
 
 std::string quotedForShell(std::string_view name, ShellQuoting quoting) {
+  // A control byte would draw over the line, and what a person copies off
+  // the screen would not be the name: no quoting shows it.
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return {};
   bool plain = true;
   for (char c : name)
     if (!(quoting == ShellQuoting::Posix ? isPlainForSh(c) : isPlainForCmd(c))) plain = false;
+  // zsh expands a word that begins with = to a command's path, and every
+  // shell a leading ~ to a home.
+  if (name.starts_with("=")) plain = false;
   // A leading dash would be read as an option.
   std::string word = name.starts_with("-") ? "./" + std::string(name) : std::string(name);
   if (plain && !name.empty()) return word;
@@ -297,10 +304,10 @@ std::string quotedForShell(std::string_view name, ShellQuoting quoting) {
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
   }
-  // cmd expands %VAR% even inside double quotes, and a double quote cannot
-  // stand inside them.
+  // cmd expands %VAR% even inside double quotes, and !VAR! there too with
+  // delayed expansion (cmd /v:on); a double quote cannot stand inside them.
   for (char c : word)
-    if (c == '"' || c == '%' || static_cast<unsigned char>(c) < 0x20) return {};
+    if (c == '"' || c == '%' || c == '!') return {};
   return "\"" + word + "\"";
 }
 

@@ -55,6 +55,8 @@ TEST(CutSurveyTest, QuotesTheNameForTheHostsShell) {
       {"%USERNAME%.txt", "%USERNAME%.txt", ""},
       {"dit \"oui\".txt", "'dit \"oui\".txt'", ""},
       {"-rf.txt", "./-rf.txt", "./-rf.txt"},
+      {"=ls", "'=ls'", "\"=ls\""},           // zsh would give the command's path
+      {"a!PATH!.TXT", "'a!PATH!.TXT'", ""},  // cmd /v:on would expand it
       {"C:\\Users\\moi\\Fiches.txt", "'C:\\Users\\moi\\Fiches.txt'", "C:\\Users\\moi\\Fiches.txt"},
       {"d\xC3\xA9j\xC3\xA0.txt", "'d\xC3\xA9j\xC3\xA0.txt'", "\"d\xC3\xA9j\xC3\xA0.txt\""},
   };

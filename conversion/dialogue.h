@@ -55,7 +55,8 @@ inline constexpr std::string_view HELP_LINES[] = {
     "                    COUPE PAR FORMULAIRES ENTIERS, SELON LEUR SYNTAXE FDF",
     "  fdfcut --version  DONNE LA VERSION",
     "",
-    "LES MORCEAUX SONT ECRITS DANS LE DOSSIER DU FICHIER COUPE.",
+    "LES MORCEAUX VONT DANS LE DOSSIER DU FICHIER DONNE EN ARGUMENT (DEPOSE),",
+    "DANS LE DOSSIER COURANT POUR UN NOM TAPE OU ENVOYE PAR UN TUBE.",
     "UN NOM VIDE (ENTREE SEULE) COUPE CE QUI EST TAPE ENSUITE.",
     "DES LIGNES ATTENTION SIGNALENT LES MORCEAUX QUI NE SONT PAS UN FORMULAIRE",
     "ENTIER, AVEC LA CAUSE, ET CEUX QUI RESTENT D UN DECOUPAGE PRECEDENT.",
@@ -103,8 +104,8 @@ inline constexpr std::string_view WHOLE_FORMS_COMMAND =
     "POUR DES FORMULAIRES ENTIERS : fdfcut --whole-forms";
 // In its place where no quoting makes the name safe to paste.
 inline constexpr std::string_view WHOLE_FORMS_AFTER_RENAMING =
-    "POUR DES FORMULAIRES ENTIERS : RENOMMEZ LE FICHIER SANS \" NI %, "
-    "PUIS fdfcut --whole-forms NOUVEAU-NOM";
+    "POUR DES FORMULAIRES ENTIERS : RENOMMEZ LE FICHIER SANS \" NI % NI ! NI CARACTERE DE "
+    "CONTROLE, PUIS fdfcut --whole-forms NOUVEAU-NOM";
 inline constexpr std::string_view BYTES_OUTSIDE_FORMS =
     " OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER";  // after the count
 inline constexpr std::string_view NO_FDF_FORM_WARNING =

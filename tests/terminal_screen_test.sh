@@ -128,8 +128,57 @@ case $row in
   keys-osc-bel) keys_row 'FOR\033]11;rgb:0000/0000/0000\007MS.TXT' FORMS.TXT FORMS.TXT ;;
   keys-osc-st) keys_row 'FOR\033]11;rgb:ffff/ffff/ffff\033\\MS.TXT' FORMS.TXT FORMS.TXT ;;
   keys-dcs) keys_row 'FOR\033P1$r0m\033\\MS.TXT' FORMS.TXT FORMS.TXT ;;
-  keys-csi-20) keys_row "\\033[$(seq -s ';' 1 20)~FORMS.TXT" FORMS.TXT FORMS.TXT ;;
+  # 20 numbers, the first 1 and the last byte ~, as Home's: no key at all.
+  keys-csi-20) keys_row "FOR\\033[$(seq -s ';' 1 20)~MS.TXT" FORMS.TXT FORMS.TXT ;;
   keys-alt-x) keys_row 'FOR\033xMS.TXT' FORMS.TXT FORMS.TXT ;;
+  keys-alt-euro) keys_row 'FOR\033\342\202\254MS.TXT' FORMS.TXT FORMS.TXT ;;
+  # xterm's UTF-8 mouse mode: a coordinate past column 95 in two bytes.
+  keys-mouse-1005) keys_row 'FOR\033[M \303\210\302\241MS.TXT' FORMS.TXT FORMS.TXT ;;
+  # The keypad in application mode, as its sequences come.
+  keys-keypad-sequences) keys_row 'FORMS\033OnTXT' FORMS.TXT FORMS.TXT ;;
+  # A terminal left in application keypad mode: its digits, its point and
+  # its Enter are what they stand for.
+  keys-keypad)
+    mv "$work/run/FORMS.TXT" "$work/run/IN1.TXT"
+    start "printf '\\033='; $(q "$program")"
+    await_prompt
+    type_keys "IN"
+    press KP1 KP.
+    type_keys "TXT"
+    press KPEnter
+    await "STATUS=" 10 || fail "the keypad's Enter did not end the line"
+    [ -s "$work/run/pdf1.fdf" ] || fail "IN1.TXT did not open"
+    if [ "$editor" = ON ]; then
+      expect_screen "$(sed "/FORMAT 8 LETTRES/{n;s|.*|IN1.TXT|;}" <<<"$session_lines")"$'\n'"STATUS=0"
+    fi
+    ;;
+  # The window narrowed while the name is typed: the editor redraws the
+  # line for the new width, and the name opens whole.
+  resize-while-typing)
+    [ "$editor" = ON ] || { echo "skipped: no line editor to redraw (Debian package libedit-dev)"; exit 77; }
+    long=$(printf 'n%.0s' $(seq 1 60)).TXT
+    mv "$work/run/FORMS.TXT" "$work/run/$long"
+    start "$(q "$program")"
+    await_prompt
+    type_keys "${long:0:30}"
+    await "${long:0:30}" 5 || fail "the keys do not show"
+    tmux -S "$socket" resize-window -t "$session" -x 40 -y 30
+    type_keys "${long:30}"
+    await "TXT" 5 || fail "the rest does not show"
+    screen | grep -qx "${long:0:40}" || fail "the first 40 characters are not a line of their own"
+    screen | grep -qx "${long:40}" || fail "the rest is not on the next line"
+    # Home goes to the name's first character, on the line above: the
+    # editor counts the lines of the new width.
+    name_row=$(screen | grep -nx "${long:0:40}" | cut -d: -f1)
+    press Home
+    sleep 0.2
+    cursor=$(tmux -S "$socket" display -p -t "$session" '#{cursor_x},#{cursor_y}')
+    [ "$cursor" = "0,$((name_row - 1))" ] || fail "Home put the cursor at $cursor, not at 0,$((name_row - 1))"
+    press End
+    press Enter
+    await "STATUS=" 10 || fail "no end"
+    screen | grep -q "^STATUS=0" || fail "the name did not open"
+    ;;
   # The editor deletes the word before the cursor, Backspace the blank; the
   # terminal's own line mode erases the ESC, then the K.
   keys-alt-backspace) keys_row 'FORMS.TXT JUNK\033\177\177' FORMS.TXT 'FORMS.TXT JUN' ;;
