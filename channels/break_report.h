@@ -45,4 +45,11 @@ extern std::atomic<bool> pieceOnDisk;
 // over.
 extern std::atomic<int> breakStatus;
 
+// The handlers read these at any moment, in a signal handler on POSIX
+// hosts: only atomics that take no lock may be used there.
+static_assert(std::atomic<std::size_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                  std::atomic<const char*>::is_always_lock_free,
+              "the break's handlers need atomics that take no lock");
+
 }  // namespace fdfcut

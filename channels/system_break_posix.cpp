@@ -76,10 +76,6 @@ void restoreAll() {
     if (terminal->saved) tcsetattr(terminal->descriptor, TCSANOW, &terminal->found);
 }
 
-// The output may not take the ^C (a full pipe nobody reads, a terminal
-// stopped with Ctrl-S): the run ends a second after the key all the same.
-void endAtOnce(int) { _exit(breakStatus.load()); }
-
 void writeWhole(int descriptor, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
     ssize_t went = write(descriptor, text.data() + done, text.size() - done);
@@ -88,16 +84,40 @@ void writeWhole(int descriptor, std::string_view text) {
   }
 }
 
-// The piece being written goes, and a line says so: its bytes are all
-// still in the input. Only unlink and write, from inside a handler.
-void dropUnfinishedPiece() {
-  if (!pieceOnDisk.load()) return;
+// What the removal of the piece under way has to say, once the echo is out
+// (or a second after the key, if the echo cannot go).
+const char* volatile pieceLine = nullptr;
+volatile std::size_t pieceLineLength = 0;
+volatile sig_atomic_t pieceLineSaid = 0;
+
+void sayPieceLine() {
+  if (pieceLine == nullptr || pieceLineSaid != 0) return;
+  pieceLineSaid = 1;
+  writeWhole(STDERR_FILENO, std::string_view(pieceLine, pieceLineLength));
+}
+
+// The piece being written goes at once, before anything that can block is
+// written: its bytes are all still in the input. What to say of it waits
+// for sayPieceLine. Only unlink, from inside a handler.
+void removeUnfinishedPiece() {
+  if (!pieceOnDisk.load() || pieceLine != nullptr) return;
   int saved = errno;
-  if (unlink(unfinishedName) == 0)
-    writeWhole(STDERR_FILENO, std::string_view(removedLine, removedLength));
-  else if (errno != ENOENT)
-    writeWhole(STDERR_FILENO, std::string_view(unfinishedLine, unfinishedLength));
+  if (unlink(unfinishedName) == 0) {
+    pieceLineLength = removedLength;
+    pieceLine = removedLine;
+  } else if (errno != ENOENT) {
+    pieceLineLength = unfinishedLength;
+    pieceLine = unfinishedLine;
+  }
   errno = saved;
+}
+
+// The output may not take the ^C (a full pipe nobody reads, a terminal
+// stopped with Ctrl-S): the run ends a second after the key all the same,
+// and says what became of the piece first.
+void endAtOnce(int) {
+  sayPieceLine();
+  _exit(breakStatus.load());
 }
 
 // Whether the terminal echoes control keys now. The handler runs before
@@ -133,6 +153,7 @@ void onBreak(int, siginfo_t* info, void*) {
     if (opened >= 0) shown = opened;
   }
   bool echoed = !held && typed && isatty(shown) != 0 && showsControlKeys(shown);
+  removeUnfinishedPiece();
   if (isatty(STDIN_FILENO) != 0) tcflush(STDIN_FILENO, TCIFLUSH);
   restoreAll();
   // The terminal's own echo, if any, stands at the line's start, where the
@@ -140,7 +161,7 @@ void onBreak(int, siginfo_t* info, void*) {
   if (held) writeWhole(shown, "\r");
   if (!echoed) writeWhole(shown, breakEcho);
   writeWhole(shown, breakLineEnd);
-  dropUnfinishedPiece();
+  sayPieceLine();
   _exit(breakStatus);
 }
 
@@ -159,7 +180,8 @@ void raiseAsDefault(int number) {
 // then the signal's own end, so the parent sees the status it would have
 // seen.
 void onEnd(int number) {
-  dropUnfinishedPiece();
+  removeUnfinishedPiece();
+  sayPieceLine();
   restoreAll();
   raiseAsDefault(number);
   _exit(128 + number);  // not reached: the default action ends the process
@@ -182,8 +204,14 @@ bool install(int number, void (*handler)(int), void (*informed)(int, siginfo_t*,
   }
   sigemptyset(&action.sa_mask);
   // A handler that sets the terminal must not be stopped for it when the
-  // program runs in the background.
+  // program runs in the background; and the handlers that end the run do
+  // not cut each other short: a second signal waits for the first one's
+  // report, which ends the run before it lands.
   sigaddset(&action.sa_mask, SIGTTOU);
+  if (number != SIGTSTP) {
+    sigaddset(&action.sa_mask, SIGINT);
+    for (int ending : ENDING_SIGNALS) sigaddset(&action.sa_mask, ending);
+  }
   sigaction(number, &action, nullptr);
   return true;
 }

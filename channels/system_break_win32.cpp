@@ -19,52 +19,66 @@ namespace {
 std::string_view breakEcho;
 std::string_view breakLineEnd;
 std::string_view ownWindowPrompt;
-HANDLE mainThread = nullptr;  // stopped while a window of its own waits for a key
+HANDLE mainThread = nullptr;  // its console read is cut short while a window of its own waits
 std::atomic<bool> breaking{false};
 std::atomic<bool> windowWaits{false};  // holdWindowOnBreak
 
-// The standard output may not take the ^C (a pipe that nobody reads): the
-// process ends a second after the key all the same.
-DWORD WINAPI endWithinASecond(void*) {
-  Sleep(1000);
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
-  return 0;
-}
-
 // Held by the main thread while it creates a piece, so that the handler
-// finds the piece either not made or known.
+// finds the piece either not made or known, and while it writes; once a
+// handler takes it, it is never let go, so that the main thread makes no
+// piece and writes nothing after the break.
 SRWLOCK pieceLock = SRWLOCK_INIT;
-
-// The status of a process that the console's close, a logoff or a
-// shutdown ended.
-constexpr UINT CLOSED_STATUS = 0xC000013A;
 
 void writeTo(DWORD which, const char* text, std::size_t length) {
   DWORD went;
   WriteFile(GetStdHandle(which), text, static_cast<DWORD>(length), &went, nullptr);
 }
 
-// The piece being written goes: its bytes are all still in the input. The
-// file was created to be shared for deletion, so it goes once the process
-// ends and its handle with it. Called with pieceLock held.
-void dropHeldPiece() {
-  if (pieceOnDisk.load()) {
-    wchar_t name[UNFINISHED_LINE_LIMIT];
-    std::size_t length = 0;
-    for (; unfinishedName[length] != '\0'; ++length)  // "pdfN.fdf": plain ASCII
-      name[length] = static_cast<wchar_t>(static_cast<unsigned char>(unfinishedName[length]));
-    name[length] = L'\0';
-    if (DeleteFileW(name))
-      writeTo(STD_ERROR_HANDLE, removedLine, removedLength);
-    else if (GetLastError() != ERROR_FILE_NOT_FOUND)
-      writeTo(STD_ERROR_HANDLE, unfinishedLine, unfinishedLength);
-  }
+// What the removal of the piece under way has to say, once the echo is out
+// (or a second after the key, if the echo cannot go).
+std::atomic<const char*> pieceLine{nullptr};
+std::atomic<std::size_t> pieceLineLength{0};
+std::atomic<bool> pieceLineSaid{false};
+
+void sayPieceLine() {
+  const char* line = pieceLine.load();
+  if (line == nullptr || pieceLineSaid.exchange(true)) return;
+  writeTo(STD_ERROR_HANDLE, line, pieceLineLength.load());
 }
 
-void dropUnfinishedPiece() {
-  AcquireSRWLockExclusive(&pieceLock);
-  dropHeldPiece();
-  ReleaseSRWLockExclusive(&pieceLock);
+// The standard output may not take the ^C (a pipe that nobody reads): the
+// process ends a second after the key all the same, and says what became
+// of the piece first.
+DWORD WINAPI endWithinASecond(void*) {
+  Sleep(1000);
+  sayPieceLine();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
+  return 0;
+}
+
+// The status of a process that the console's close, a logoff or a
+// shutdown ended.
+constexpr UINT CLOSED_STATUS = 0xC000013A;
+
+// The piece being written goes at once, before anything that can block is
+// written: its bytes are all still in the input. The file was created to
+// be shared for deletion, so it goes once the process ends and its handle
+// with it. What to say of it waits for sayPieceLine.
+// REQUIRES: pieceLock is held, for good.
+void removeHeldPiece() {
+  if (!pieceOnDisk.load() || pieceLine.load() != nullptr) return;
+  wchar_t name[UNFINISHED_LINE_LIMIT];
+  std::size_t length = 0;
+  for (; unfinishedName[length] != '\0'; ++length)  // "pdfN.fdf": plain ASCII
+    name[length] = static_cast<wchar_t>(static_cast<unsigned char>(unfinishedName[length]));
+  name[length] = L'\0';
+  if (DeleteFileW(name)) {
+    pieceLineLength = removedLength.load();
+    pieceLine = removedLine;
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    pieceLineLength = unfinishedLength.load();
+    pieceLine = unfinishedLine;
+  }
 }
 
 // Whether the console showed the key itself, as Wine's does in a window
@@ -94,18 +108,18 @@ DWORD WINAPI awaitKeyAndEnd(void*) {
 // The break key in a window of the program's own, during the cut: the cut
 // stops where it is, and its lines stay on the screen until a key, or a
 // second break, closes the window. The wait has a thread of its own, so
-// that the console can call the handler for that second break.
+// that the console can call the handler for that second break. The main
+// thread is not suspended (a suspended thread may hold what the console
+// needs to send the second break: Wine 10 then sends none); it stops at
+// its next write or piece, which wait for pieceLock, held from here on.
 void breakInOwnWindow(HANDLE keys) {
-  // Taken first, so that the main thread is never stopped while it holds it.
   AcquireSRWLockExclusive(&pieceLock);
-  if (mainThread != nullptr) {
-    SuspendThread(mainThread);
-    CancelSynchronousIo(mainThread);  // a console read, which would take the key
-  }
+  if (mainThread != nullptr) CancelSynchronousIo(mainThread);  // a console read would take the key
+  removeHeldPiece();
   if (isConsole(keys)) FlushConsoleInputBuffer(keys);
   if (!consoleShowedEcho(breakEcho)) writeTo(STD_OUTPUT_HANDLE, breakEcho.data(), breakEcho.size());
   writeTo(STD_OUTPUT_HANDLE, breakLineEnd.data(), breakLineEnd.size());
-  dropHeldPiece();
+  sayPieceLine();
   HANDLE waiting = CreateThread(nullptr, 0, awaitKeyAndEnd, nullptr, 0, nullptr);
   if (waiting == nullptr) TerminateProcess(GetCurrentProcess(), BREAK_STATUS);
   CloseHandle(waiting);
@@ -123,10 +137,13 @@ BOOL WINAPI onBreak(DWORD event) {
     breakInOwnWindow(keys);
     return TRUE;
   }
+  // The bound first: the main thread may be in a write that holds the lock.
   HANDLE bound = CreateThread(nullptr, 0, endWithinASecond, nullptr, 0, nullptr);
   if (bound != nullptr) CloseHandle(bound);
+  AcquireSRWLockExclusive(&pieceLock);
+  removeHeldPiece();
   if (ending) {
-    dropUnfinishedPiece();
+    sayPieceLine();
     TerminateProcess(GetCurrentProcess(), CLOSED_STATUS);
     return TRUE;
   }
@@ -134,7 +151,7 @@ BOOL WINAPI onBreak(DWORD event) {
   // The console's own line editing never shows ^C.
   for (std::string_view text : {breakEcho, breakLineEnd})
     writeTo(STD_OUTPUT_HANDLE, text.data(), text.size());
-  dropUnfinishedPiece();
+  sayPieceLine();
   // Not ExitProcess: it would wait for the main thread's calls to finish.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(breakStatus.load()));
   return TRUE;

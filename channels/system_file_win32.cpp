@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "channels/system_break.h"
 #include "channels/system_file.h"
 #include "channels/system_text_win32.h"
 
@@ -277,8 +278,10 @@ int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count,
   return number;
 }
 
-int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
-             std::size_t secondCount, std::size_t& written) {
+namespace {
+
+int writeAllHeld(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
+                 std::size_t secondCount, std::size_t& written) {
   written = 0;
   // A console shows bytes in its code page: the program's UTF-8 goes to it
   // in UTF-16, so that a name shows in its own characters whatever the page.
@@ -316,6 +319,18 @@ int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
+             std::size_t secondCount, std::size_t& written) {
+  // After a break in a window of the program's own, the handler holds the
+  // interruptions for good: the main thread writes nothing more.
+  holdInterruptions();
+  int number = writeAllHeld(handle, first, firstCount, second, secondCount, written);
+  releaseInterruptions();
+  return number;
 }
 
 int closeFile(FileHandle handle) {

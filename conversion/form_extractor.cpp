@@ -164,6 +164,12 @@ struct FormCut {
   // A %%EOF at `at`; false when the line end after it is not yet at hand.
   bool closingAt(std::string_view window, std::uint64_t at, bool last) {
     if (!inForm) return true;  // the form was let go: what follows it is outside
+    if (!seekable && closed && at + FORM_CLOSING.size() > formEnd + WRITE_AHEAD_LIMIT) {
+      // Past the bound, wherever the pipe's writes made the windows end:
+      // the form ends where it was known to, and this marker is outside.
+      finishPiece(window, formEnd);
+      return true;
+    }
     auto after = static_cast<std::size_t>(at - base) + FORM_CLOSING.size();
     closed = true;
     std::string_view rest = window.substr(after);

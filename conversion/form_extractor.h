@@ -12,7 +12,9 @@ namespace fdfcut {
 
 // Through a pipe, how far past what is known to be a form's the cut
 // writes into its piece, waiting for a %%EOF that would make it the
-// form's: an update further on than this is counted outside the forms.
+// form's: an update whose %%EOF ends further than this past the form's
+// end (its last %%EOF and the line end after it) is counted outside the
+// forms, however the pipe's writes came.
 inline constexpr std::uint64_t WRITE_AHEAD_LIMIT = 16u << 20;
 
 // Writes each form of the input to pieceName(1), pieceName(2), ... in the

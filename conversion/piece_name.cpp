@@ -17,11 +17,13 @@ std::string pieceName(std::uint32_t pieceNumber) {
 
 void openPiece(TextChannel& output, std::uint32_t pieceNumber, const FileIdentity& fileBeingRead) {
   std::string name = pieceName(pieceNumber);
-  // Made before the file is, so that the handlers only remove it and write.
-  notePieceUnderWay(name, std::string(WARNING) + name + std::string(WAS_UNFINISHED) + "\r\n",
-                    std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n");
+  std::string removed = std::string(WARNING) + name + std::string(WAS_UNFINISHED) + "\r\n";
+  std::string unfinished = std::string(WARNING) + name + std::string(IS_UNFINISHED) + "\r\n";
   bind(output, name);
   holdInterruptions();
+  // Noted under the hold, before the file is made, so that a handler never
+  // reads the name while it is written, and only removes the file and writes.
+  notePieceUnderWay(name, removed, unfinished);
   createForWriting(output, fileBeingRead);
   notePieceOnDisk(output.mode == ChannelMode::Output);
   releaseInterruptions();
@@ -32,10 +34,10 @@ void dropPieceOnFailure(TextChannel& output, std::uint32_t pieceNumber) {
   int number = pendingError;
   FailedOperation failure = pendingFailure;
   takeError();
-  holdInterruptions();
   close(output);
   takeError();
   std::string name = pieceName(pieceNumber);
+  holdInterruptions();
   bool removed = removeFile(name) == 0;
   notePieceOnDisk(false);
   releaseInterruptions();

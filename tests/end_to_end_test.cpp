@@ -853,6 +853,44 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
 
 // PowerShell 5 writes what it joins in UTF-16LE: no form is seen, and
 // both modes say why and what to do.
+// Through a pipe, an update stays in its form when its %%EOF ends within
+// 16 MiB of the form's end, and is outside the forms past that, whether
+// the pipe is written at once or 4 KiB at a time.
+TEST_F(EndToEndTest, TheWriteAheadBoundIsOneNumber) {
+  const std::string tail =
+      "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n"
+      "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+  const std::size_t bound = 16u << 20;
+  // From the form's end (after its CR LF) to the update's %%EOF's end.
+  auto updated = [&](std::size_t distance) {
+    return one + "\r\n" + std::string(distance - tail.size(), ' ') + tail;
+  };
+  const std::string inside = updated(bound - 49000);
+  const std::string outside = updated(bound + 49000);
+  for (std::size_t chunk : {std::size_t{0}, std::size_t{4096}}) {
+    SCOPED_TRACE(chunk == 0 ? "written at once" : "written 4 KiB at a time");
+    for (bool within : {true, false}) {
+      SCOPED_TRACE(within ? "within the bound" : "past the bound");
+      const std::string& form = within ? inside : outside;
+      ScopedTempDir dir;
+      RunOutcome outcome = runProgram(dir.path(), RunSetup{.typed = "\n" + form + "\r\n" + two,
+                                                           .arguments = {"--whole-forms"},
+                                                           .feedChunk = chunk,
+                                                           .timeoutMs = 60000});
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(readFile("pdf1.fdf"), within ? form + "\r\n" : one + "\r\n");
+      EXPECT_EQ(readFile("pdf2.fdf"), two);
+      // What stands outside: the update's bytes that are not blanks.
+      std::size_t counted = 0;
+      for (char byte : tail) counted += byte != '\r' && byte != '\n' && byte != ' ' ? 1 : 0;
+      EXPECT_EQ(outcome.errors,
+                within ? std::string()
+                       : "ATTENTION : " + std::to_string(counted) +
+                             " OCTETS HORS DES FORMULAIRES NE SONT DANS AUCUN FICHIER\r\n");
+    }
+  }
+}
+
 TEST_F(EndToEndTest, NamesWhatAnExportWithoutFormsIs) {
   auto widen = [](const std::string& text, bool big) {
     std::string wide = big ? "\xFE\xFF" : "\xFF\xFE";

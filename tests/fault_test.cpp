@@ -548,15 +548,27 @@ TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
   }
 }
 
-// The ^C cannot be written, yet the run ends.
+// The ^C cannot be written, yet the run ends; the standard output took the
+// dialogue, and the cut waits for more of the standard input in the middle
+// of a piece: the piece goes first, and the line that says so is written.
 TEST(FaultTest, BreakKeyEndsTheRunWhenStandardOutputTakesNothing) {
   if (!HOST.nonBlockingPipes) GTEST_SKIP() << "skipped: the host's runner has no full pipe to give";
-  ScopedTempDir dir;
-  RunOutcome outcome = runProgram(
-      dir.path(),
-      RunSetup{.breakDelayUs = 300000, .holdStdin = true, .fullStdout = true, .timeoutMs = 5000});
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_LT(outcome.secondsAfterBreak, 2.0);
+  for (bool wholeForms : {false, true}) {
+    SCOPED_TRACE(wholeForms ? "by whole forms" : "the default cut");
+    ScopedTempDir dir;
+    RunSetup setup{.typed = "\n" + one + "\r\n" + two.substr(0, 60),
+                   .breakDelayUs = 500000,
+                   .holdStdin = true,
+                   .fullStdout = true,
+                   .stdoutRoom = WELCOME.size(),
+                   .timeoutMs = 5000};
+    if (wholeForms) setup.arguments = {"--whole-forms"};
+    RunOutcome outcome = runProgram(dir.path(), setup);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_LT(outcome.secondsAfterBreak, 2.0);
+    EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"pdf1.fdf"}));
+  }
 }
 
 // Host behaviours that must not change what the cut makes.

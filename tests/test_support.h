@@ -102,6 +102,7 @@ struct RunSetup {
   bool holdStdin = false;         // standard input stays open until the program ends
   bool nonBlockingStdin = false;  // the parent leaves the pipe O_NONBLOCK
   bool fullStdout = false;        // standard output a pipe that is full and never read
+  std::size_t stdoutRoom = 0;     // with fullStdout: bytes that it still takes
   bool unprivileged = false;      // run as a user whom rights stop, where the tests run as root
   std::vector<std::string> environment{};  // NAME=value, added to the program's
   unsigned consoleCodePage = 0;            // Windows: a console in this input code page is attached

@@ -192,8 +192,15 @@ RunOutcome runProgram(const fs::path& directory, const RunSetup& setup) {
   int full[2] = {-1, -1};
   if (setup.fullStdout) {
     if (pipe2(full, O_NONBLOCK) != 0) std::abort();
+    // Filled to all but `stdoutRoom` bytes: what fills the last page of the
+    // pipe's buffer last leaves that many for the program.
+    long capacity = fcntl(full[1], F_GETPIPE_SZ);
     static const char block[4096] = {};
-    while (::write(full[1], block, sizeof block) > 0) {
+    long left = capacity - static_cast<long>(setup.stdoutRoom);
+    while (left > 0) {
+      ssize_t went = ::write(full[1], block, static_cast<std::size_t>(std::min(left, 4096L)));
+      if (went <= 0) break;
+      left -= went;
     }
     fcntl(full[1], F_SETFL, 0);
   }
