@@ -29,15 +29,15 @@ start() {
     "cd $(q "$work/run") && $1; echo \"STATUS=\$?\"; sleep 600"
   tty=$(tmux -S "$socket" display -p -t "$session" '#{pane_tty}')
 }
-# The program waits at its prompt: the question shows, and the terminal is
-# in the mode the program sets there (no echo of control keys; and the
-# line editor's character mode where it has one).
+# The program waits at its prompt: the question shows, and where it has a
+# line editor the terminal is in the editor's character mode (the
+# terminal's own line mode holds what is typed before, whatever its mode).
 await_prompt() {
   await "$question" 10 || fail "no question"
-  local deadline=$((SECONDS + 10)) mode
-  until mode=$(stty -a <"$tty" 2>/dev/null) && grep -qw -- -echoctl <<<"$mode" &&
-    { [ "$editor" != ON ] || grep -qw -- -icanon <<<"$mode"; }; do
-    [ $SECONDS -ge $deadline ] && fail "the terminal is not in the prompt's mode"
+  [ "$editor" = ON ] || return 0
+  local deadline=$((SECONDS + 10))
+  until stty -a <"$tty" 2>/dev/null | grep -qw -- -icanon; do
+    [ $SECONDS -ge $deadline ] && fail "the terminal is not in the editor's mode"
     sleep 0.05
   done
 }
