@@ -152,27 +152,37 @@ std::uint64_t prefixXor(std::uint64_t bits) {
 // A block of code and literal strings that neither nest nor hold an
 // escape, a comment, a hex string, a keyword that matters or a line end
 // inside a string: what the byte-wise reading would make of it, from the
-// parity of its parentheses. False, and nothing changed, for any other.
-bool takeBlock(FdfSyntax& syntax, const BlockMasks& masks, unsigned char last) {
-  if (masks.refused != 0) return false;
+// parity of its parentheses. Yields how many of its bytes it took: all
+// 64; or, where a token or name in code runs on past the block, those
+// before it, which leave the reading in code between two tokens (else
+// lines of 65 or 66 bytes would have every block refused at a name); or
+// 0, and nothing changed, for any other block.
+std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks, const char* block) {
+  if (masks.refused != 0) return 0;
   std::uint64_t carry = syntax.place == SyntaxPlace::Literal ? 1 : 0;
   std::uint64_t inside = prefixXor(masks.parentheses) ^ (carry != 0 ? ~std::uint64_t(0) : 0);
   std::uint64_t before = (inside << 1) | carry;  // in a string before each byte
   std::uint64_t opening = masks.parentheses & ~masks.closing;
-  if ((opening & before) != 0 || (masks.closing & ~before) != 0) return false;
+  if ((opening & before) != 0 || (masks.closing & ~before) != 0) return 0;
   std::uint64_t code = ~(inside | before);
-  if ((masks.codeRefused & code) != 0 || (masks.lineEnds & inside & before) != 0) return false;
+  if ((masks.codeRefused & code) != 0 || (masks.lineEnds & inside & before) != 0) return 0;
   // Every < in code one of a dictionary's <<.
   std::uint64_t less = masks.lessThan & code;
   std::uint64_t pairs = less & (less >> 1);
-  if (less != (pairs | (pairs << 1)) || (pairs & (pairs << 1)) != 0) return false;
+  if (less != (pairs | (pairs << 1)) || (pairs & (pairs << 1)) != 0) return 0;
   bool endsInString = (inside >> 63) != 0;
-  // A token, or a name begun by its slash, goes on past the block.
-  if (!endsInString && (isRegular(last) || last == '/')) return false;
+  std::size_t taken = 64;
+  if (!endsInString) {
+    // A token, or a name begun by its slash, that goes on past the block.
+    while (taken > 0 && isRegular(static_cast<unsigned char>(block[taken - 1]))) --taken;
+    if (taken > 0 && block[taken - 1] == '/') --taken;
+    if (taken < 64 && (taken == 0 || (inside >> (taken - 1) & 1) != 0)) return 0;
+  }
   syntax.place = endsInString ? SyntaxPlace::Literal : SyntaxPlace::Code;
   syntax.depth = endsInString ? 1 : 0;
-  if (opening != 0) syntax.lineStart = false;  // as each string's beginning sets it
-  return true;
+  std::uint64_t openedBefore = taken == 64 ? opening : opening & ((std::uint64_t(1) << taken) - 1);
+  if (openedBefore != 0) syntax.lineStart = false;  // as each string's beginning sets it
+  return taken;
 }
 
 bool mayTakeBlocks(const FdfSyntax& syntax) {
@@ -214,8 +224,9 @@ __attribute__((target("avx2"))) std::size_t takeBlocks(FdfSyntax& syntax, const 
             << (32 * k);
     }
     BlockMasks masks{bits[0], bits[1], bits[2], bits[3], bits[4], bits[5]};
-    if (!takeBlock(syntax, masks, static_cast<unsigned char>(data[at + 63]))) break;
-    at += 64;
+    std::size_t taken = takeBlock(syntax, masks, data + at);
+    at += taken;
+    if (taken < 64) break;
   }
   return at;
 }

@@ -68,6 +68,11 @@ struct FormCut {
   void countOutside(std::string_view window, std::size_t to) {
     for (std::uint64_t at = countedTo; at < base + to; ++at) {
       char byte = window[at - base];
+      // Most bytes outside are neither gap bytes nor part of a mark.
+      if (outsideMarkBytes == 0 && byte != BYTE_ORDER_MARK[0] && !isGapByte(byte)) {
+        ++outside;
+        continue;
+      }
       MarkStep mark = followMark(outsideMarkBytes, byte);
       outside += mark.dropped;
       if (!mark.taken && !isGapByte(byte)) ++outside;

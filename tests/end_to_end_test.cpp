@@ -822,6 +822,14 @@ TEST_F(EndToEndTest, JudgesFormsByTheirSyntax) {
        .forms = {one + "\r\n", utf16Percent + "\r\n", two},
        .cutErrors = warn(2) + warn(3) + VALUE,
        .wayOut = true},
+      {.why = "eleven named pieces and more, then an update that revises a whole one",
+       .input = remise + "\r\n" + remise + "\r\n" + remise + "\r\n" + remise + "\r\n" + remise +
+                "\r\n" + remise + "\r\n" + updated,
+       .forms = {remise + "\r\n", remise + "\r\n", remise + "\r\n", remise + "\r\n",
+                 remise + "\r\n", remise + "\r\n", updated},
+       .cutErrors = warn(1) + warn(2) + warn(3) + warn(4) + warn(5) + warn(6) + warn(7) + warn(8) +
+                    warn(9) + warn(10) + "ATTENTION : ET 4 AUTRES FICHIERS\r\n" + VALUE + UPDATE,
+       .wayOut = true},
       {.why = "a percent sign in a value still names its cause",
        .input = one + "\r\n" + remise,
        .forms = {one + "\r\n", remise},
