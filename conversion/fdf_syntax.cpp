@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -136,10 +137,10 @@ struct BlockMasks {
   std::uint64_t refused;      // \ and %: escapes, comments, markers
   std::uint64_t lessThan;     // <
   std::uint64_t codeRefused;  // m and L, which end "stream" and begin "/Length"
-  std::uint64_t lineEnds;     // CR and LF
+  std::uint64_t lineEnds;     // CR and LF, which in a string may put a %%EOF at a line's start
 };
 
-std::uint64_t prefixXor(std::uint64_t bits) {
+[[maybe_unused]] std::uint64_t prefixXor(std::uint64_t bits) {
   bits ^= bits << 1;
   bits ^= bits << 2;
   bits ^= bits << 4;
@@ -150,14 +151,15 @@ std::uint64_t prefixXor(std::uint64_t bits) {
 }
 
 // A block of code and literal strings that neither nest nor hold an
-// escape, a comment, a hex string, a keyword that matters or a line end
-// inside a string: what the byte-wise reading would make of it, from the
+// escape, a comment, a hex string or a keyword that matters: what the
+// byte-wise reading would make of it, from the
 // parity of its parentheses. Yields how many of its bytes it took: all
 // 64; or, where a token or name in code runs on past the block, those
 // before it, which leave the reading in code between two tokens (else
 // lines of 65 or 66 bytes would have every block refused at a name); or
 // 0, and nothing changed, for any other block.
-std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks, const char* block) {
+[[maybe_unused]] std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks,
+                                       const char* block) {
   if (masks.refused != 0) return 0;
   std::uint64_t carry = syntax.place == SyntaxPlace::Literal ? 1 : 0;
   std::uint64_t inside = prefixXor(masks.parentheses) ^ (carry != 0 ? ~std::uint64_t(0) : 0);
@@ -165,7 +167,7 @@ std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks, const char* bl
   std::uint64_t opening = masks.parentheses & ~masks.closing;
   if ((opening & before) != 0 || (masks.closing & ~before) != 0) return 0;
   std::uint64_t code = ~(inside | before);
-  if ((masks.codeRefused & code) != 0 || (masks.lineEnds & inside & before) != 0) return 0;
+  if ((masks.codeRefused & code) != 0) return 0;
   // Every < in code one of a dictionary's <<.
   std::uint64_t less = masks.lessThan & code;
   std::uint64_t pairs = less & (less >> 1);
@@ -180,12 +182,25 @@ std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks, const char* bl
   }
   syntax.place = endsInString ? SyntaxPlace::Literal : SyntaxPlace::Code;
   syntax.depth = endsInString ? 1 : 0;
-  std::uint64_t openedBefore = taken == 64 ? opening : opening & ((std::uint64_t(1) << taken) - 1);
-  if (openedBefore != 0) syntax.lineStart = false;  // as each string's beginning sets it
+  // With no percent sign in the block, a line end in a string tells only
+  // whether the string the block ends in stands at a line's start: after
+  // its last line end, only leading bytes.
+  syntax.lineStart = false;
+  std::uint64_t stringLineEnds = masks.lineEnds & inside & before;
+  if (endsInString && stringLineEnds != 0) {
+    int lastEnd = 63 - std::countl_zero(stringLineEnds);
+    int lastOpening = opening == 0 ? -1 : 63 - std::countl_zero(opening);
+    if (lastEnd > lastOpening) {
+      syntax.lineStart = true;
+      for (int at = lastEnd + 1; at < 64 && syntax.lineStart; ++at)
+        syntax.lineStart = isLineEnd(static_cast<unsigned char>(block[at])) ||
+                           isLeading(static_cast<unsigned char>(block[at]));
+    }
+  }
   return taken;
 }
 
-bool mayTakeBlocks(const FdfSyntax& syntax) {
+[[maybe_unused]] bool mayTakeBlocks(const FdfSyntax& syntax) {
   if (syntax.seekingFirst) return false;
   if (syntax.place == SyntaxPlace::Code)
     return syntax.tokenLength == 0 && !syntax.lessThan && syntax.lengthStage == 0;

@@ -196,6 +196,9 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
       "trailer << /Root 1 0 R >>\r\n",
       std::string(70, ' '),
       "streamx /Lengthy 12 stream\r\nendstream\r\n",
+      "(ligne un\r\nligne deux\r\n   trois) ",
+      "(fin de ligne\r\n",
+      "\r\n  \t",
   };
   for (int round = 0; round < 60; ++round) {
     std::string input = HEAD;
