@@ -165,11 +165,13 @@ case $row in
     tmux -S "$socket" resize-window -t "$session" -x 40 -y 30
     type_keys "${long:30}"
     await "TXT" 5 || fail "the rest does not show"
-    screen | grep -qx "${long:0:40}" || fail "the first 40 characters are not a line of their own"
-    screen | grep -qx "${long:40}" || fail "the rest is not on the next line"
+    # Blanks at a line's end aside, which some versions of tmux pad with.
+    screen | sed -e 's/ *$//' | grep -qx "${long:0:40}" ||
+      fail "the first 40 characters are not a line of their own"
+    screen | sed -e 's/ *$//' | grep -qx "${long:40}" || fail "the rest is not on the next line"
     # Home goes to the name's first character, on the line above: the
     # editor counts the lines of the new width.
-    name_row=$(screen | grep -nx "${long:0:40}" | cut -d: -f1)
+    name_row=$(screen | sed -e 's/ *$//' | grep -nx "${long:0:40}" | cut -d: -f1)
     press Home
     sleep 0.2
     cursor=$(tmux -S "$socket" display -p -t "$session" '#{cursor_x},#{cursor_y}')
