@@ -246,8 +246,31 @@ __attribute__((target("avx2"))) std::size_t takeBlocks(FdfSyntax& syntax, const 
   return at;
 }
 
+__attribute__((target("avx2,popcnt"))) std::uint64_t countNotGapInBlocks(const char* data,
+                                                                         std::size_t count) {
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
+  const __m256i feed = _mm256_set1_epi8('\f'), sub = _mm256_set1_epi8('\x1A');
+  std::uint64_t gaps = 0;
+  for (std::size_t at = 0; at + 32 <= count; at += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    __m256i gap = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, space), _mm256_cmpeq_epi8(v, tab)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, feed), _mm256_cmpeq_epi8(v, sub))));
+    gaps += static_cast<std::uint64_t>(
+        __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(gap))));
+  }
+  return (count & ~std::size_t(31)) - gaps;
+}
+
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
+
+bool isGap(char byte) {
+  return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t' || byte == '\f' ||
+         byte == '\x1A';
+}
 
 // One call's reading: the window, where it stands in it, and the step it
 // stopped at, once it has.
@@ -648,6 +671,19 @@ std::uint8_t damageAtEnd(const FdfSyntax& syntax) {
 }
 
 void useSyntaxBlocks(bool on) { blocksOn = on; }
+
+std::uint64_t countNotGapBytes(std::string_view bytes) {
+  std::size_t from = 0;
+  std::uint64_t count = 0;
+#ifdef FDFCUT_SYNTAX_BLOCKS
+  if (blocksOn && HAS_AVX2) {
+    from = bytes.size() & ~std::size_t(31);
+    count = countNotGapInBlocks(bytes.data(), bytes.size());
+  }
+#endif
+  for (char byte : bytes.substr(from)) count += isGap(byte) ? 0 : 1;
+  return count;
+}
 
 InputKind kindOfInput(std::string_view start) {
   constexpr std::string_view LITTLE("%\0F\0D\0F\0-\0", 10);

@@ -127,6 +127,11 @@ std::size_t readEvents(FdfSyntax& syntax, std::string_view window, bool last, st
 // every byte is read one by one: the same events, more slowly.
 void useSyntaxBlocks(bool on);
 
+// How many of the bytes are not line ends, spaces, tabs, form feeds or
+// code 26, the gap bytes but for byte-order marks: the vector unit counts
+// them where the syntax's blocks are read with it.
+std::uint64_t countNotGapBytes(std::string_view bytes);
+
 // What the start of an input says it is, when no form is found in it.
 enum class InputKind : std::uint8_t {
   Other,

@@ -214,6 +214,28 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
   }
 }
 
+// Counted 32 bytes at a time with the vector unit, or byte by byte: the
+// same count, for every length around the blocks' size.
+TEST(FdfSyntaxTest, CountsTheBytesThatAreNotGapBytes) {
+  const std::string pattern =
+      "ab\r\n \t\f\x1A"
+      "cd\xEF\xBB\xBF%(";
+  for (std::size_t length = 0; length <= 100; ++length) {
+    std::string bytes;
+    while (bytes.size() < length) bytes += pattern;
+    bytes.resize(length);
+    std::uint64_t expected = 0;
+    for (char byte : bytes)
+      expected += std::string_view("\r\n \t\f\x1A").find(byte) == std::string_view::npos;
+    for (bool blocks : {true, false}) {
+      useSyntaxBlocks(blocks);
+      EXPECT_EQ(countNotGapBytes(bytes), expected)
+          << "length " << length << (blocks ? "" : ", byte by byte");
+    }
+  }
+  useSyntaxBlocks(true);
+}
+
 TEST(FdfSyntaxTest, TellsWhatAnInputWithoutFormsIs) {
   const std::string little(
       "%\0F\0D\0F\0-\0"

@@ -11,6 +11,7 @@
 #include "conversion/form_extractor.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -66,18 +67,29 @@ struct FormCut {
   }
 
   void countOutside(std::string_view window, std::size_t to) {
-    for (std::uint64_t at = countedTo; at < base + to; ++at) {
-      char byte = window[at - base];
-      // Most bytes outside are neither gap bytes nor part of a mark.
-      if (outsideMarkBytes == 0 && byte != BYTE_ORDER_MARK[0] && !isGapByte(byte)) {
-        ++outside;
-        continue;
+    std::uint64_t at = countedTo;
+    const std::uint64_t end = base + to;
+    while (at < end) {
+      if (outsideMarkBytes == 0) {
+        // Up to the next byte that may begin a mark, a run in which only
+        // the gap bytes are not counted.
+        const char* from = window.data() + (at - base);
+        auto left = static_cast<std::size_t>(end - at);
+        const void* mark = std::memchr(from, BYTE_ORDER_MARK[0], left);
+        std::size_t plain = mark != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(mark) - from)
+                                : left;
+        outside += countNotGapBytes(std::string_view(from, plain));
+        at += plain;
+        if (at == end) break;
       }
+      char byte = window[static_cast<std::size_t>(at - base)];
       MarkStep mark = followMark(outsideMarkBytes, byte);
       outside += mark.dropped;
       if (!mark.taken && !isGapByte(byte)) ++outside;
+      ++at;
     }
-    if (base + to > countedTo) countedTo = base + to;
+    if (end > countedTo) countedTo = end;
   }
 
   void keepOutside() {
