@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+#include "conversion/cut_survey.h"
+
 // The 64-byte blocks of plain values and dictionaries are read with the
 // vector unit where the processor has AVX2; this asks the compiler, not
 // the operating system, for it. FDFCUT_NO_SYNTAX_BLOCKS leaves them out.
@@ -267,11 +269,6 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countNotGapInBlocks(const c
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
-bool isGap(char byte) {
-  return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t' || byte == '\f' ||
-         byte == '\x1A';
-}
-
 // One call's reading: the window, where it stands in it, and the step it
 // stopped at, once it has.
 struct Reading {
@@ -301,14 +298,22 @@ struct Reading {
   }
 };
 
+// In code between two tokens, as a form's first byte after its header
+// leaves the syntax: no string, stream or token under way. Only where the
+// input stands, and the form's damage, carry over.
+void resetToCode(FdfSyntax& syntax, std::uint8_t damage) {
+  std::uint64_t offset = syntax.offset;
+  syntax = FdfSyntax{};
+  syntax.seekingFirst = false;
+  syntax.damage = damage;
+  syntax.offset = offset;
+}
+
 // The state of a fresh form, whose header comment has just begun.
 void beginForm(Reading& r) {
   std::uint8_t damage = r.syntax.seekingFirst ? 0 : r.syntax.damage;
-  std::uint64_t offset = r.syntax.offset;
-  r.syntax = FdfSyntax{};
-  r.syntax.seekingFirst = false;
+  resetToCode(r.syntax, 0);
   r.syntax.place = SyntaxPlace::Comment;
-  r.syntax.offset = offset;
   r.i += OPENING.size();
   r.stop(SyntaxEvent::Opening, r.base + r.i - OPENING.size(), damage);
 }
@@ -337,14 +342,7 @@ bool endsBrokenForm(Reading& r, FormDamage damage) {
       return r.needs(CLOSING.size() + RECOVERY_REACH + OPENING.size());
     if (!r.window.substr(at).starts_with(OPENING)) return false;
   }
-  FdfSyntax& syntax = r.syntax;
-  syntax.damage |= damage;
-  syntax.place = SyntaxPlace::Code;
-  syntax.depth = 0;
-  syntax.escaped = syntax.lineStart = syntax.lessThan = syntax.lengthKnown = false;
-  syntax.tokenLength = syntax.lengthStage = syntax.streamStage = syntax.endMatched = 0;
-  syntax.lengthEnd = 0;
-  syntax.lengthStepped = false;
+  resetToCode(r.syntax, r.syntax.damage | damage);
   endMarker(r);
   return true;
 }
@@ -488,11 +486,10 @@ void endStream(FdfSyntax& syntax) {
 // Where the data begins, right after the line end that follows the
 // keyword: a length to check, or none, and the search for endstream.
 void beginData(Reading& r) {
+  // The fields of a stream's end stand as endStream or a fresh form left
+  // them.
   FdfSyntax& syntax = r.syntax;
   syntax.lineStart = true;
-  syntax.endMatched = 0;
-  syntax.lengthEnd = 0;
-  syntax.lengthStepped = false;
   if (!syntax.lengthKnown) {
     syntax.streamStage = SEARCH;
   } else if (syntax.length <= STREAM_REACH) {
@@ -681,7 +678,7 @@ std::uint64_t countNotGapBytes(std::string_view bytes) {
     count = countNotGapInBlocks(bytes.data(), bytes.size());
   }
 #endif
-  for (char byte : bytes.substr(from)) count += isGap(byte) ? 0 : 1;
+  for (char byte : bytes.substr(from)) count += isGapByte(byte) ? 0 : 1;
   return count;
 }
 

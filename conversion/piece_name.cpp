@@ -41,8 +41,9 @@ void dropPieceOnFailure(TextChannel& output, std::uint32_t pieceNumber) {
   bool removed = removeFile(name) == 0;
   notePieceOnDisk(false);
   releaseInterruptions();
-  noteAfterFailure(std::string(WARNING) + name +
-                   std::string(removed ? WAS_UNFINISHED : IS_UNFINISHED) + "\r\n");
+  // The lines openPiece noted for the break's handlers say it.
+  noteAfterFailure(removed ? std::string(removedLine, removedLength.load())
+                           : std::string(unfinishedLine, unfinishedLength.load()));
   noteFailure(number, failure.operation, failure.stream, failure.file);
 }
 
