@@ -42,7 +42,11 @@ bool isDelimiter(unsigned char byte) {
          byte == '{' || byte == '}' || byte == '/' || byte == '%';
 }
 
-bool isRegular(unsigned char byte) { return !isWhite(byte) && !isDelimiter(byte); }
+// Inlined into the vector loop too, which the compiler would not do of
+// itself across its target.
+[[gnu::always_inline]] inline bool isRegular(unsigned char byte) {
+  return !isWhite(byte) && !isDelimiter(byte);
+}
 
 bool isLineEnd(unsigned char byte) { return byte == '\r' || byte == '\n'; }
 
@@ -142,61 +146,64 @@ struct BlockMasks {
   std::uint64_t lineEnds;     // CR and LF, which in a string may put a %%EOF at a line's start
 };
 
-[[maybe_unused]] std::uint64_t prefixXor(std::uint64_t bits) {
-  bits ^= bits << 1;
-  bits ^= bits << 2;
-  bits ^= bits << 4;
-  bits ^= bits << 8;
-  bits ^= bits << 16;
-  bits ^= bits << 32;
-  return bits;
-}
+// Where the blocks leave the reading: in a string (all ones) or in code
+// (none), and whether a string stands at a line's start.
+struct BlockState {
+  std::uint64_t inString;
+  bool lineStart;
+};
 
 // A block of code and literal strings that neither nest nor hold an
 // escape, a comment, a hex string or a keyword that matters: what the
-// byte-wise reading would make of it, from the
-// parity of its parentheses. Yields how many of its bytes it took: all
-// 64; or, where a token or name in code runs on past the block, those
-// before it, which leave the reading in code between two tokens (else
-// lines of 65 or 66 bytes would have every block refused at a name); or
-// 0, and nothing changed, for any other block.
-[[maybe_unused]] std::size_t takeBlock(FdfSyntax& syntax, const BlockMasks& masks,
-                                       const char* block) {
-  if (masks.refused != 0) return 0;
-  std::uint64_t carry = syntax.place == SyntaxPlace::Literal ? 1 : 0;
-  std::uint64_t inside = prefixXor(masks.parentheses) ^ (carry != 0 ? ~std::uint64_t(0) : 0);
-  std::uint64_t before = (inside << 1) | carry;  // in a string before each byte
+// byte-wise reading would make of it, from the parity of its parentheses
+// (`parity`, the prefix sum of their bits). Yields how many of its bytes
+// it took: all 64; or, where a token or name in code runs on past the
+// block, those before it, which leave the reading in code between two
+// tokens (else lines of 65 or 66 bytes would have every block refused at
+// a name); or 0, and nothing changed, for any other block. The state is
+// the caller's own variable, not the syntax's: each block's start hangs on
+// the last one's end, and a round trip through memory would be the
+// longest wait in the loop.
+[[maybe_unused, gnu::always_inline]] inline std::size_t takeBlock(BlockState& state,
+                                                                  const BlockMasks& masks,
+                                                                  std::uint64_t parity,
+                                                                  const char* block) {
+  std::uint64_t inside = parity ^ state.inString;               // in a string after each byte
+  std::uint64_t before = (inside << 1) | (state.inString & 1);  // and before it
   std::uint64_t opening = masks.parentheses & ~masks.closing;
-  if ((opening & before) != 0 || (masks.closing & ~before) != 0) return 0;
   std::uint64_t code = ~(inside | before);
-  if ((masks.codeRefused & code) != 0) return 0;
   // Every < in code one of a dictionary's <<.
   std::uint64_t less = masks.lessThan & code;
   std::uint64_t pairs = less & (less >> 1);
-  if (less != (pairs | (pairs << 1)) || (pairs & (pairs << 1)) != 0) return 0;
+  std::uint64_t unpaired = (less ^ (pairs | (pairs << 1))) | (pairs & (pairs << 1));
+  if ((masks.refused | (opening & before) | (masks.closing & ~before) | (masks.codeRefused & code) |
+       unpaired) != 0)
+    return 0;
   bool endsInString = (inside >> 63) != 0;
   std::size_t taken = 64;
-  if (!endsInString) {
+  if (!endsInString && isRegular(static_cast<unsigned char>(block[63]))) {
     // A token, or a name begun by its slash, that goes on past the block.
     while (taken > 0 && isRegular(static_cast<unsigned char>(block[taken - 1]))) --taken;
     if (taken > 0 && block[taken - 1] == '/') --taken;
-    if (taken < 64 && (taken == 0 || (inside >> (taken - 1) & 1) != 0)) return 0;
+    if (taken == 0 || (inside >> (taken - 1) & 1) != 0) return 0;
+  } else if (!endsInString && block[63] == '/') {
+    taken = 63;
+    if ((inside >> 62 & 1) != 0) return 0;
   }
-  syntax.place = endsInString ? SyntaxPlace::Literal : SyntaxPlace::Code;
-  syntax.depth = endsInString ? 1 : 0;
+  state.inString = endsInString ? ~std::uint64_t(0) : 0;
   // With no percent sign in the block, a line end in a string tells only
   // whether the string the block ends in stands at a line's start: after
   // its last line end, only leading bytes.
-  syntax.lineStart = false;
+  state.lineStart = false;
   std::uint64_t stringLineEnds = masks.lineEnds & inside & before;
   if (endsInString && stringLineEnds != 0) {
     int lastEnd = 63 - std::countl_zero(stringLineEnds);
     int lastOpening = opening == 0 ? -1 : 63 - std::countl_zero(opening);
     if (lastEnd > lastOpening) {
-      syntax.lineStart = true;
-      for (int at = lastEnd + 1; at < 64 && syntax.lineStart; ++at)
-        syntax.lineStart = isLineEnd(static_cast<unsigned char>(block[at])) ||
-                           isLeading(static_cast<unsigned char>(block[at]));
+      state.lineStart = true;
+      for (int at = lastEnd + 1; at < 64 && state.lineStart; ++at)
+        state.lineStart = isLineEnd(static_cast<unsigned char>(block[at])) ||
+                          isLeading(static_cast<unsigned char>(block[at]));
     }
   }
   return taken;
@@ -213,16 +220,44 @@ struct BlockMasks {
 bool blocksOn = true;
 
 #ifdef FDFCUT_SYNTAX_BLOCKS
+// The parity of the parentheses up to each byte of a block, by a
+// carry-less product with all ones.
+__attribute__((target("pclmul"), always_inline)) inline std::uint64_t parityOf(
+    std::uint64_t parentheses) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+      _mm_cvtsi64_si128(static_cast<long long>(parentheses)), _mm_set1_epi8(-1), 0)));
+}
+
+// Takes one more block; yields whether the run of blocks goes on.
+__attribute__((target("pclmul"), always_inline)) inline bool advanceBlock(BlockState& state,
+                                                                          const BlockMasks& masks,
+                                                                          const char* data,
+                                                                          std::size_t& at) {
+  std::size_t taken = takeBlock(state, masks, parityOf(masks.parentheses), data + at);
+  at += taken;
+  return taken == 64 && !state.lineStart;
+}
+
+void leaveBlocks(FdfSyntax& syntax, const BlockState& state) {
+  syntax.place = state.inString != 0 ? SyntaxPlace::Literal : SyntaxPlace::Code;
+  syntax.depth = state.inString != 0 ? 1 : 0;
+  syntax.lineStart = state.lineStart;
+}
+
 // Takes whole blocks from `at` while they can be taken; yields where it
-// stopped.
-__attribute__((target("avx2"))) std::size_t takeBlocks(FdfSyntax& syntax, const char* data,
-                                                       std::size_t at, std::size_t limit) {
+// stopped. A block that leaves a string at a line's start ends the run:
+// whether the line's first bytes begin a %%EOF is the byte-wise reading's
+// to see.
+__attribute__((target("avx2,pclmul"))) std::size_t takeBlocks(FdfSyntax& syntax, const char* data,
+                                                              std::size_t at, std::size_t limit) {
   const __m256i evenMask = _mm256_set1_epi8(static_cast<char>(0xFE));
   const __m256i open = _mm256_set1_epi8('('), close = _mm256_set1_epi8(')');
   const __m256i backslash = _mm256_set1_epi8('\\'), percent = _mm256_set1_epi8('%');
   const __m256i less = _mm256_set1_epi8('<');
   const __m256i em = _mm256_set1_epi8('m'), ell = _mm256_set1_epi8('L');
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  BlockState state{syntax.place == SyntaxPlace::Literal ? ~std::uint64_t(0) : 0, false};
+  const std::size_t from = at;
   while (at + 64 <= limit) {
     std::uint64_t bits[6] = {};
     for (int k = 0; k < 2; ++k) {
@@ -241,10 +276,9 @@ __attribute__((target("avx2"))) std::size_t takeBlocks(FdfSyntax& syntax, const 
             << (32 * k);
     }
     BlockMasks masks{bits[0], bits[1], bits[2], bits[3], bits[4], bits[5]};
-    std::size_t taken = takeBlock(syntax, masks, data + at);
-    at += taken;
-    if (taken < 64) break;
+    if (!advanceBlock(state, masks, data, at)) break;
   }
+  if (at > from) leaveBlocks(syntax, state);
   return at;
 }
 
@@ -266,7 +300,7 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countNotGapInBlocks(const c
   return (count & ~std::size_t(31)) - gaps;
 }
 
-const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+const bool HAS_AVX2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
 #endif
 
 // One call's reading: the window, where it stands in it, and the step it

@@ -102,6 +102,10 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
   const std::string afterStream = HEAD + "1 0 obj<</Length 3>>stream\r\nabc\r\nendstream\r\n" +
                                   std::string(200, ' ') + "<</V(" + std::string(100, '\0') +
                                   "%FDF-1.2 pas en debut de ligne";
+  // A broken value whose line end the blocks read, then more than a block
+  // of blanks and a %%EOF still at the line's start.
+  const std::string blanks = HEAD + "1 0 obj\r\n" + std::string(100, ' ') + "<</V(ab\r\n" +
+                             std::string(130, ' ') + "%%EOF\r\n";
   const auto closing = [](const std::string& text) { return text.rfind("%%EOF"); };
   const SyntaxCase cases[] = {
       {"a plain form", plain, {0}, {closing(plain)}},
@@ -143,6 +147,10 @@ TEST(FdfSyntaxTest, SeesOnlyTheMarkersOutsideStringsAndStreams) {
        {0, noEndstream.size()},
        {closing(noEndstream), noEndstream.size() + closing(plain)}},
       {"a whole form pasted in a value", pastedForm, {0}, {closing(pastedForm)}},
+      {"a broken value's %%EOF after blanks",
+       blanks + plain,
+       {0, blanks.size()},
+       {closing(blanks), blanks.size() + closing(plain)}},
       {"NULs before the headers",
        nuls,
        {40, 110 + plain.size()},
