@@ -1,6 +1,8 @@
 // The head, scan and tail rule over the input's buffer: the scan looks for
 // its stop with memchr and moves whole spans; the judge reads the syntax
-// under each span before it leaves the buffer.
+// under each span before it leaves the buffer. What the judge finds never
+// changes a byte of a piece, only how long the bytes stay in the buffer,
+// so a long span goes to the piece's file while the judge reads it beside.
 #include "conversion/piece_extractor.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "channels/run_end.h"
 #include "conversion/fdf_syntax.h"
 #include "conversion/piece_name.h"
+#include "conversion/side_work.h"
 
 namespace fdfcut {
 
@@ -22,7 +25,15 @@ struct PieceCopy {
   PieceJudge& judge;
   CutSurvey& survey;
   std::size_t want = MARKER_LOOKAHEAD;  // bytes the syntax needs at hand
+  // Bytes from the input's read position on that the piece already has:
+  // written beside the judge, which then let fewer of them leave.
+  std::size_t ahead = 0;
 };
+
+// From this long on, a span's write and its syntax go on at once: the
+// hand-over to the side thread costs a few microseconds, a span of 64 KiB
+// takes tens of them to read and to write.
+constexpr std::size_t SPAN_BESIDE = 64 * 1024;
 
 std::string_view nextWindow(PieceCopy& copy) {
   std::string_view window = peekBytes(copy.input, copy.want);
@@ -34,11 +45,26 @@ std::string_view nextWindow(PieceCopy& copy) {
 // Copies the window's first `count` bytes, as far as the judge lets them
 // leave the buffer; yields how many went.
 std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count) {
-  std::size_t free =
-      judgeBytes(copy.judge, copy.survey, window, count, copy.input.physicalEnd, copy.want);
-  writeBytes(copy.output, window.substr(0, free));
+  std::size_t free = 0;
+  auto judge = [&] {
+    free = judgeBytes(copy.judge, copy.survey, window, count, copy.input.physicalEnd, copy.want);
+  };
+  std::size_t from = std::min(copy.ahead, count);
+  std::size_t written = from;
+  if (count - from >= SPAN_BESIDE) {
+    auto write = [&] { writeBytes(copy.output, window.substr(from, count - from)); };
+    runAlongside(judge, write);
+    written = count;
+  } else {
+    judge();
+    if (free > from) {
+      writeBytes(copy.output, window.substr(from, free - from));
+      written = free;
+    }
+  }
   checkIo();
   skipBytes(copy.input, free);
+  copy.ahead = written - free;
   return free;
 }
 

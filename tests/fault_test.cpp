@@ -486,6 +486,9 @@ TEST(FaultTest, AnInterruptionLeavesNoShortPiece) {
       {"in the head", "\n" + one + "\r\n" + two.substr(0, 10)},
       {"in the body", "\n" + one + "\r\n" + two.substr(0, 60)},
       {"in the tail", "\n" + one + "\r\n" + two.substr(0, inTail)},
+      // Spans this long are judged on a second thread, which must take
+      // no signal.
+      {"in a long body", "\n" + one + "\r\n" + two.substr(0, 60) + std::string(200000, 'x')},
   };
   const int signals[] = {HOST.breakSignal, HOST.termSignal, HOST.hangUpSignal, HOST.quitSignal};
   const std::string REMOVED = "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n";

@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include "channels/system_thread.h"
+
+namespace fdfcut {
+
+namespace {
+
+struct Start {
+  void (*run)(void*);
+  void* context;
+};
+
+Start start{};
+
+DWORD WINAPI begin(LPVOID) {
+  start.run(start.context);
+  return 0;
+}
+
+}  // namespace
+
+// A console's control events come on threads the system makes for them,
+// so a thread of the program's own takes none.
+bool startThread(void (*run)(void* context), void* context) {
+  start = Start{run, context};
+  HANDLE thread = CreateThread(nullptr, 0, begin, nullptr, 0, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
+}
+
+unsigned processorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 1 ? info.dwNumberOfProcessors : 1;
+}
+
+}  // namespace fdfcut

@@ -1,0 +1,66 @@
+#include "conversion/side_work.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "channels/system_thread.h"
+
+namespace fdfcut {
+
+namespace {
+
+struct Side {
+  std::mutex lock;
+  std::condition_variable changed;
+  SideCall call = nullptr;  // the work handed over and not yet done
+  void* work = nullptr;
+};
+
+// Made once and never destroyed: the thread waits on it until the process
+// ends, after the last destructors have run.
+Side* side = nullptr;
+bool tried = false;
+
+void serve(void* context) {
+  auto* s = static_cast<Side*>(context);
+  std::unique_lock<std::mutex> held(s->lock);
+  for (;;) {
+    s->changed.wait(held, [s] { return s->call != nullptr; });
+    SideCall call = s->call;
+    void* work = s->work;
+    held.unlock();
+    call(work);
+    held.lock();
+    s->call = nullptr;
+    s->changed.notify_all();
+  }
+}
+
+}  // namespace
+
+void startBeside(SideCall call, void* work) {
+  if (!tried) {
+    tried = true;
+    // With one processor the two would only take turns.
+    if (processorCount() > 1) {
+      side = new Side;
+      if (!startThread(serve, side)) {
+        delete side;
+        side = nullptr;
+      }
+    }
+  }
+  if (side == nullptr) return call(work);
+  std::lock_guard<std::mutex> held(side->lock);
+  side->call = call;
+  side->work = work;
+  side->changed.notify_all();
+}
+
+void waitBeside() {
+  if (side == nullptr) return;
+  std::unique_lock<std::mutex> held(side->lock);
+  side->changed.wait(held, [] { return side->call == nullptr; });
+}
+
+}  // namespace fdfcut
