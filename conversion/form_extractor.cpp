@@ -8,10 +8,15 @@
 // then, so bytes outside every form never need room on the disk. A pipe
 // cannot be read again: there they are written ahead and cut back, up to
 // WRITE_AHEAD_LIMIT.
+//
+// From a file, the bytes known to be the form's are written while a
+// second thread reads the syntax of the next stretch of the buffer, up to
+// its first event: what is written hangs only on what was read before.
 #include "conversion/form_extractor.h"
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -20,10 +25,16 @@
 #include "channels/system_file.h"
 #include "conversion/fdf_syntax.h"
 #include "conversion/piece_name.h"
+#include "conversion/side_work.h"
 
 namespace fdfcut {
 
 namespace {
+
+// The least of the buffer whose syntax is read beside the write of what
+// came before it: the hand-over to the side thread and back costs tens of
+// microseconds where a processor sleeps, as long as 256 KiB of syntax.
+constexpr std::size_t STRETCH = 256 * 1024;
 
 struct FormCut {
   TextChannel& input;
@@ -213,6 +224,21 @@ struct FormCut {
     lineEndPending = false;
   }
 
+  // Of a file, what the window holds of the form's bytes up to `done`,
+  // known to be its own: nothing here reads the syntax, so it may run
+  // while the side thread reads on. Bytes to be read again from the file
+  // wait for leave. Failures stay pending for the caller to check.
+  void writeSettled(std::string_view window, std::size_t done) {
+    if (!inForm || written < base) return;
+    if (!closed) findContentEnd(window, done);
+    std::uint64_t upTo = base + done;
+    if (settledEnd() < upTo) upTo = settledEnd();
+    if (upTo <= written) return;
+    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
+                                     static_cast<std::size_t>(upTo - written)));
+    written = upTo;
+  }
+
   // Before the window moves on past `done` bytes: the form's bytes go to
   // its piece, and through a pipe those that may yet be its own too.
   void leave(std::string_view window, std::size_t done) {
@@ -250,6 +276,58 @@ struct FormCut {
   }
 };
 
+// What an event of the syntax does to the cut; false where the window
+// must end right after it. Nothing here reads the syntax's state (a
+// Closing's damage is the syntax's own when it was found), so events read
+// ahead are handled later as they would have been at once.
+bool onEvent(FormCut& cut, std::string_view window, bool last, const SyntaxStep& step) {
+  if (cut.inForm) cut.takeDamage(step.damage, step.event == SyntaxEvent::Closing);
+  if (step.event == SyntaxEvent::Opening) {
+    ++cut.survey.formsSeen;
+    cut.beginningAt(window, step.at);
+    return true;
+  }
+  return cut.closingAt(window, step.at, last);
+}
+
+// Of a window read ahead: its events, up to a number that makes the side
+// thread stop early only in a window of tiny forms.
+struct ReadAhead {
+  SyntaxStep events[64];
+  std::size_t count = 0;
+  std::size_t read = 0;
+};
+
+// Reads the window's syntax, its events handled in order; yields how far
+// it read, and sets `want` for the next window. From a file, a long
+// window's first half is read here; the rest, but for its last bytes,
+// where an event may need the next window, is read beside the write of
+// what came before it, and its events handled once it is read.
+std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::size_t& want) {
+  auto handle = [&](const SyntaxStep& step) { return onEvent(cut, window, last, step); };
+  constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
+  std::size_t done = 0;
+  if (cut.seekable && window.size() >= 2 * STRETCH)
+    done = readEvents(cut.syntax, window.substr(0, window.size() / 2), false, want, handle);
+  while (done > 0 && cut.seekable && window.size() - done >= STRETCH) {
+    std::string_view ahead = window.substr(done, window.size() - done - KEPT);
+    ReadAhead found;
+    auto readAhead = [&] {
+      found.read = readEvents(cut.syntax, ahead, false, want, [&](const SyntaxStep& step) {
+        found.events[found.count++] = step;
+        return found.count < std::size(found.events);
+      });
+    };
+    auto writeBehind = [&] { cut.writeSettled(window, done); };
+    runAlongside(readAhead, writeBehind);
+    cut.checkWriteAhead(cut.settledEnd());
+    done += found.read;
+    for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
+    if (found.count < std::size(found.events)) break;  // read as far as it could
+  }
+  return done + readEvents(cut.syntax, window.substr(done), last, want, handle);
+}
+
 }  // namespace
 
 void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
@@ -263,18 +341,7 @@ void cutWholeForms(TextChannel& input, TextChannel& output, CutSurvey& survey) {
     if (window.empty()) break;
     noteInputStart(survey, cut.base, window);
     if (cut.lineEndPending) cut.takeLineEnd(window, cut.base);
-    std::size_t done =
-        readEvents(cut.syntax, window, input.physicalEnd, want, [&](const SyntaxStep& step) {
-          if (cut.inForm)
-            cut.takeDamage(step.event == SyntaxEvent::Opening ? step.damage : cut.syntax.damage,
-                           step.event == SyntaxEvent::Closing);
-          if (step.event == SyntaxEvent::Opening) {
-            ++survey.formsSeen;
-            cut.beginningAt(window, step.at);
-            return true;
-          }
-          return cut.closingAt(window, step.at, input.physicalEnd);
-        });
+    std::size_t done = readWindow(cut, window, input.physicalEnd, want);
     cut.leave(window, done);
     skipBytes(input, done);
   }

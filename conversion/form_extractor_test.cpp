@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <random>
@@ -69,6 +70,53 @@ TEST(FormExtractorTest, GivesBackEveryFormOfAnyJoin) {
     EXPECT_EQ(survey.wholeForms, forms.size());
     EXPECT_EQ(survey.bytesOutside, 0u);
     EXPECT_EQ(reference::wholeForms(input).pieces, forms) << "the reference itself";
+  }
+}
+
+// Inputs of a few buffers, from a file: a window that long has its second
+// half read ahead while the first is written, and its events handled
+// after. Forms of every size, broken values, updates, bytes outside and
+// streams, so that events fall in both halves, at their edges and in
+// windows of many events: the pieces and the count of bytes outside are
+// what the rule makes of the input in memory.
+TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
+  ScopedTempDir dir;
+  std::mt19937 random(20270101);
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::string head = "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj<</FDF<</Fields[";
+  const std::string tail = "]>>>>endobj trailer<</Root 1 0 R>>\r\n%%EOF\r\n";
+  const std::string parts[] = {
+      "<</T(champ)/V(abcdefghijklmnopqrstuvwxyz 12)>>\r\n",
+      "<</T(x)/V(C:\\dossier\\)>>\r\n",  // left open: a broken value
+      "<</T(y)/V(fin %%EOF\r\n%FDF-1.2 colle)>>\r\n",
+      "<</Length 6>>stream\r\n%%EOF(\r\nendstream\r\n",
+      "<</T(z)/V<414243>>>\r\n",
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string input;
+    while (input.size() < 3 * CHANNEL_BUFFER_SIZE) {
+      std::string form = head;
+      // Mostly small forms, now and then one of a few hundred KiB.
+      std::size_t fields = pick(8) == 0 ? 2000 + pick(6000) : pick(40);
+      for (std::size_t n = 0; n < fields; ++n)
+        form += parts[pick(5) == 0 ? pick(std::size(parts)) : 0];
+      form += tail;
+      if (pick(6) == 0) form += "2 0 obj<</V(mise a jour)>>endobj\r\n%%EOF\r\n";
+      if (pick(6) == 0) form += std::string(pick(200000), 'x') + "\r\n";
+      input += form;
+    }
+    CutSurvey survey;
+    std::vector<std::string> pieces = cutForms(input, survey);
+    reference::WholeForms expected = reference::wholeForms(input);
+    ASSERT_EQ(pieces.size(), expected.pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      ASSERT_TRUE(pieces[k] == expected.pieces[k]) << "piece " << k + 1;
+    EXPECT_EQ(survey.bytesOutside, expected.outside);
+    EXPECT_EQ(survey.wholeForms, static_cast<std::uint32_t>(std::count(
+                                     expected.whole.begin(), expected.whole.end(), true)));
   }
 }
 

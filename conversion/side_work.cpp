@@ -1,5 +1,7 @@
 #include "conversion/side_work.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,7 +16,13 @@ struct Side {
   std::condition_variable changed;
   SideCall call = nullptr;  // the work handed over and not yet done
   void* work = nullptr;
+  std::atomic<bool> done{false};  // the work is done: read without the lock
 };
+
+// How long the main thread looks for the side's work to be done before it
+// sleeps: a sleeping thread took 25 to 50 microseconds to wake (measured in
+// a virtual machine), as long as the syntax of 256 KiB.
+constexpr auto SPIN = std::chrono::microseconds(200);
 
 // Made once and never destroyed: the thread waits on it until the process
 // ends, after the last destructors have run.
@@ -30,6 +38,7 @@ void serve(void* context) {
     void* work = s->work;
     held.unlock();
     call(work);
+    s->done.store(true, std::memory_order_release);
     held.lock();
     s->call = nullptr;
     s->changed.notify_all();
@@ -54,11 +63,16 @@ void startBeside(SideCall call, void* work) {
   std::lock_guard<std::mutex> held(side->lock);
   side->call = call;
   side->work = work;
+  side->done.store(false, std::memory_order_relaxed);
   side->changed.notify_all();
 }
 
 void waitBeside() {
   if (side == nullptr) return;
+  // The side thread is most often about to finish.
+  auto until = std::chrono::steady_clock::now() + SPIN;
+  while (!side->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+  }
   std::unique_lock<std::mutex> held(side->lock);
   side->changed.wait(held, [] { return side->call == nullptr; });
 }
