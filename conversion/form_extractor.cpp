@@ -35,6 +35,7 @@ namespace {
 // came before it: the hand-over to the side thread and back costs tens of
 // microseconds where a processor sleeps, as long as 256 KiB of syntax.
 constexpr std::size_t STRETCH = 256 * 1024;
+constexpr std::size_t FEW_EVENTS = 4;
 
 struct FormCut {
   TextChannel& input;
@@ -229,14 +230,18 @@ struct FormCut {
   // while the side thread reads on. Bytes to be read again from the file
   // wait for leave. Failures stay pending for the caller to check.
   void writeSettled(std::string_view window, std::size_t done) {
-    if (!inForm || written < base) return;
+    std::uint64_t count = settledToWrite(window, done);
+    if (count == 0) return;
+    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
+                                     static_cast<std::size_t>(count)));
+    written += count;
+  }
+  std::uint64_t settledToWrite(std::string_view window, std::size_t done) {
+    if (!inForm || written < base) return 0;
     if (!closed) findContentEnd(window, done);
     std::uint64_t upTo = base + done;
     if (settledEnd() < upTo) upTo = settledEnd();
-    if (upTo <= written) return;
-    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
-                                     static_cast<std::size_t>(upTo - written)));
-    written = upTo;
+    return upTo > written ? upTo - written : 0;
   }
 
   // Before the window moves on past `done` bytes: the form's bytes go to
@@ -304,12 +309,20 @@ struct ReadAhead {
 // where an event may need the next window, is read beside the write of
 // what came before it, and its events handled once it is read.
 std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::size_t& want) {
-  auto handle = [&](const SyntaxStep& step) { return onEvent(cut, window, last, step); };
+  std::size_t events = 0;
+  auto handle = [&](const SyntaxStep& step) {
+    ++events;
+    return onEvent(cut, window, last, step);
+  };
   constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::size_t done = 0;
   if (cut.seekable && window.size() >= 2 * STRETCH)
     done = readEvents(cut.syntax, window.substr(0, window.size() / 2), false, want, handle);
-  while (done > 0 && cut.seekable && window.size() - done >= STRETCH) {
+  // In a window of many forms, the pieces' own writes and files take the
+  // time, and the hand-overs would only add to it; nor are they worth it
+  // where little is known to be the form's yet (bytes after a %%EOF).
+  while (done > 0 && cut.seekable && events <= FEW_EVENTS && window.size() - done >= STRETCH &&
+         cut.settledToWrite(window, done) >= STRETCH / 2) {
     std::string_view ahead = window.substr(done, window.size() - done - KEPT);
     ReadAhead found;
     auto readAhead = [&] {

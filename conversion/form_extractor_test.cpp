@@ -94,13 +94,14 @@ TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
       "<</Length 6>>stream\r\n%%EOF(\r\nendstream\r\n",
       "<</T(z)/V<414243>>>\r\n",
   };
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string input;
     while (input.size() < 3 * CHANNEL_BUFFER_SIZE) {
       std::string form = head;
-      // Mostly small forms, now and then one of a few hundred KiB.
-      std::size_t fields = pick(8) == 0 ? 2000 + pick(6000) : pick(40);
+      // Mostly small forms, now and then one of up to 1.5 MB, which has
+      // windows of few events to itself.
+      std::size_t fields = pick(8) == 0 ? 2000 + pick(30000) : pick(40);
       for (std::size_t n = 0; n < fields; ++n)
         form += parts[pick(5) == 0 ? pick(std::size(parts)) : 0];
       form += tail;
