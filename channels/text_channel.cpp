@@ -286,7 +286,10 @@ void writeFromInput(TextChannel& output, const TextChannel& input, std::uint64_t
   if (output.end > 0) flushBuffer(output);
   while (count > 0 && pendingError == 0) {
     std::size_t got = 0;
-    auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(count, output.capacity));
+    // A quarter of the buffer at a time: the rest of it stays untouched,
+    // and so never resident, at the cost of a few more requests.
+    auto asked = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, std::max<std::size_t>(output.capacity / 4, 1)));
     if (int number =
             readAt(input.handle, input.identity.origin + from, output.buffer.get(), asked, got);
         number != 0) {
