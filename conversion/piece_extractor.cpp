@@ -30,10 +30,10 @@ struct PieceCopy {
   std::size_t ahead = 0;
 };
 
-// From this long on, a span's write and its syntax go on at once: the
-// hand-over to the side thread costs a few microseconds, a span of 64 KiB
-// takes tens of them to read and to write.
-constexpr std::size_t SPAN_BESIDE = 64 * 1024;
+// From this long on, a span's write and its syntax go on at once: a side
+// thread that sleeps takes 25 to 50 microseconds to wake, as long as the
+// syntax of 256 KiB. A pipe's reads of 64 KiB are not worth it.
+constexpr std::size_t SPAN_BESIDE = 256 * 1024;
 
 std::string_view nextWindow(PieceCopy& copy) {
   std::string_view window = peekBytes(copy.input, copy.want);
