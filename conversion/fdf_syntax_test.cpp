@@ -224,6 +224,20 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
 
 // Counted 32 bytes at a time with the vector unit, or byte by byte: the
 // same count, for every length around the blocks' size.
+// A keyword in code that two blocks share, wherever their edge falls in
+// it: the run of blocks ends before it, so that the byte-wise reading sees
+// the whole word. A stream missed would let its data's markers count.
+TEST(FdfSyntaxTest, AKeywordAcrossTwoBlocksIsSeen) {
+  const std::string tail = ">>\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n";
+  for (std::size_t shift = 0; shift < 130; ++shift) {
+    std::string input = HEAD + "2 0 obj<</Length 14/F 1>>" + std::string(64 + shift, ' ') +
+                        "stream\r\n%%EOF\n%FDF-1.2\n\r\nendstream " + "endobj" + tail;
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    std::string expected = describe(reference::formsOf(input));
+    ASSERT_EQ(expected, describe(formsInWindows(input, input.size())));
+  }
+}
+
 TEST(FdfSyntaxTest, CountsTheBytesThatAreNotGapBytes) {
   const std::string pattern =
       "ab\r\n \t\f\x1A"
