@@ -305,9 +305,13 @@ struct ReadAhead {
 
 // Reads the window's syntax, its events handled in order; yields how far
 // it read, and sets `want` for the next window. From a file, a long
-// window's first half is read here; the rest, but for its last bytes,
+// window's first third is read here; the rest, but for its last bytes,
 // where an event may need the next window, is read beside the write of
-// what came before it, and its events handled once it is read.
+// what came before it, and its events handled once it is read. A third:
+// writing takes about twice as long as reading the syntax, and the first
+// part's syntax and the rest's write are the two that go on alone (best
+// of 21 runs on 32 MiB forms: 1.29 with halves, 1.21 with thirds, 1.25
+// with quarters).
 std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::size_t& want) {
   std::size_t events = 0;
   auto handle = [&](const SyntaxStep& step) {
@@ -317,7 +321,7 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
   constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::size_t done = 0;
   if (cut.seekable && window.size() >= 2 * STRETCH)
-    done = readEvents(cut.syntax, window.substr(0, window.size() / 2), false, want, handle);
+    done = readEvents(cut.syntax, window.substr(0, window.size() / 3), false, want, handle);
   // In a window of many forms, the pieces' own writes and files take the
   // time, and the hand-overs would only add to it; nor are they worth it
   // where little is known to be the form's yet (bytes after a %%EOF).

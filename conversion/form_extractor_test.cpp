@@ -73,12 +73,12 @@ TEST(FormExtractorTest, GivesBackEveryFormOfAnyJoin) {
   }
 }
 
-// Inputs of a few buffers, from a file: a window that long has its second
-// half read ahead while the first is written, and its events handled
-// after. Forms of every size, broken values, updates, bytes outside and
-// streams, so that events fall in both halves, at their edges and in
-// windows of many events: the pieces and the count of bytes outside are
-// what the rule makes of the input in memory.
+// Inputs of a few buffers, from a file: a window that long has its last
+// two thirds read ahead while the first is written, and their events
+// handled after. Forms of every size, broken values, updates, bytes
+// outside and streams, so that events fall in both parts, at their edges
+// and in windows of many events: the pieces and the count of bytes
+// outside are what the rule makes of the input in memory.
 TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
   ScopedTempDir dir;
   std::mt19937 random(20270101);
