@@ -147,28 +147,24 @@ struct BlockMasks {
 };
 
 // Where the blocks leave the reading: in a string (all ones) or in code
-// (none), whether a string stands at a line's start, and where a token in
-// code began that runs on to the last block's end (NO_TOKEN if none).
-constexpr std::size_t NO_TOKEN = std::size_t(-1);
+// (none), and whether a string stands at a line's start.
 struct BlockState {
   std::uint64_t inString;
   bool lineStart;
-  std::size_t tokenFrom;
 };
 
 // A block of code and literal strings that neither nest nor hold an
 // escape, a comment, a hex string or a keyword that matters: what the
 // byte-wise reading would make of it, from the parity of its parentheses
 // (`parity`, the prefix sum of their bits). Yields whether it could be
-// taken, and nothing changed if not; sets `tokenAt` to where a token or a
-// name in code begins that runs to the block's end, 64 if none. The state
-// is the caller's own variable, not the syntax's: each block's start
-// hangs on the last one's end, and a round trip through memory would be
-// the longest wait in the loop.
+// taken, and nothing changed if not. The state is the caller's own
+// variable, not the syntax's: each block's start hangs on the last one's
+// end, and a round trip through memory would be the longest wait in the
+// loop.
 [[maybe_unused, gnu::always_inline]] inline bool takeBlock(BlockState& state,
                                                            const BlockMasks& masks,
-                                                           std::uint64_t parity, const char* block,
-                                                           std::size_t& tokenAt) {
+                                                           std::uint64_t parity,
+                                                           const char* block) {
   std::uint64_t inside = parity ^ state.inString;               // in a string after each byte
   std::uint64_t before = (inside << 1) | (state.inString & 1);  // and before it
   std::uint64_t opening = masks.parentheses & ~masks.closing;
@@ -181,12 +177,6 @@ struct BlockState {
        unpaired) != 0)
     return false;
   bool endsInString = (inside >> 63) != 0;
-  tokenAt = 64;
-  if (!endsInString) {
-    while (tokenAt > 0 && isRegular(static_cast<unsigned char>(block[tokenAt - 1]))) --tokenAt;
-    if (tokenAt > 0 && block[tokenAt - 1] == '/') --tokenAt;
-    if (tokenAt > 0 && tokenAt < 64 && (inside >> (tokenAt - 1) & 1) != 0) return false;
-  }
   state.inString = endsInString ? ~std::uint64_t(0) : 0;
   // With no percent sign in the block, a line end in a string tells only
   // whether the string the block ends in stands at a line's start: after
@@ -225,30 +215,27 @@ __attribute__((target("pclmul"), always_inline)) inline std::uint64_t parityOf(
       _mm_cvtsi64_si128(static_cast<long long>(parentheses)), _mm_set1_epi8(-1), 0)));
 }
 
-// Takes one more block; yields whether the run of blocks goes on. A token
-// that crosses from one block into the next is only bytes in code while
-// both are taken (the keywords that matter hold an m or an L, which are
-// refused there), so the run goes on over it, and backs up to its start
-// only where it ends.
+// Takes one more block; yields whether the run of blocks goes on.
 __attribute__((target("pclmul"), always_inline)) inline bool advanceBlock(BlockState& state,
                                                                           const BlockMasks& masks,
                                                                           const char* data,
                                                                           std::size_t& at) {
-  std::size_t tokenAt = 64;
-  if (!takeBlock(state, masks, parityOf(masks.parentheses), data + at, tokenAt)) return false;
-  if (tokenAt == 64)
-    state.tokenFrom = NO_TOKEN;
-  else if (tokenAt > 0 || state.tokenFrom == NO_TOKEN)
-    state.tokenFrom = at + tokenAt;
+  if (!takeBlock(state, masks, parityOf(masks.parentheses), data + at)) return false;
   at += 64;
   return !state.lineStart;
 }
 
-// Where the run ends: before a token that ran to its last block's end,
-// which the byte-wise reading takes whole.
-std::size_t leaveBlocks(FdfSyntax& syntax, const BlockState& state, std::size_t from,
-                        std::size_t at) {
-  if (state.tokenFrom != NO_TOKEN) at = state.tokenFrom;
+// Where the run ends. A token that crosses from one block into the next
+// is only bytes in code while both are taken (the keywords that matter
+// hold an m or an L, which are refused there), but the run backs up to the
+// start of one that reaches its end, so that the byte-wise reading sees
+// it whole: once a run, not once a block.
+std::size_t leaveBlocks(FdfSyntax& syntax, const BlockState& state, const char* data,
+                        std::size_t from, std::size_t at) {
+  if (state.inString == 0) {
+    while (at > from && isRegular(static_cast<unsigned char>(data[at - 1]))) --at;
+    if (at > from && data[at - 1] == '/') --at;
+  }
   if (at == from) return at;
   syntax.place = state.inString != 0 ? SyntaxPlace::Literal : SyntaxPlace::Code;
   syntax.depth = state.inString != 0 ? 1 : 0;
@@ -268,7 +255,7 @@ __attribute__((target("avx2,pclmul"))) std::size_t takeBlocks(FdfSyntax& syntax,
   const __m256i less = _mm256_set1_epi8('<');
   const __m256i em = _mm256_set1_epi8('m'), ell = _mm256_set1_epi8('L');
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  BlockState state{syntax.place == SyntaxPlace::Literal ? ~std::uint64_t(0) : 0, false, NO_TOKEN};
+  BlockState state{syntax.place == SyntaxPlace::Literal ? ~std::uint64_t(0) : 0, false};
   const std::size_t from = at;
   while (at + 64 <= limit) {
     std::uint64_t bits[6] = {};
@@ -290,7 +277,7 @@ __attribute__((target("avx2,pclmul"))) std::size_t takeBlocks(FdfSyntax& syntax,
     BlockMasks masks{bits[0], bits[1], bits[2], bits[3], bits[4], bits[5]};
     if (!advanceBlock(state, masks, data, at)) break;
   }
-  return leaveBlocks(syntax, state, from, at);
+  return leaveBlocks(syntax, state, data, from, at);
 }
 
 __attribute__((target("avx2,popcnt"))) std::uint64_t countNotGapInBlocks(const char* data,

@@ -225,16 +225,21 @@ TEST(FdfSyntaxTest, WindowsAndBlocksReadAsTheReferenceReads) {
 // Counted 32 bytes at a time with the vector unit, or byte by byte: the
 // same count, for every length around the blocks' size.
 // A keyword in code that two blocks share, wherever their edge falls in
-// it: the run of blocks ends before it, so that the byte-wise reading sees
-// the whole word. A stream missed would let its data's markers count.
+// it: the run of blocks backs up to its start, so that the byte-wise
+// reading sees the whole word. A stream or a length missed would let the
+// markers in its data count.
 TEST(FdfSyntaxTest, AKeywordAcrossTwoBlocksIsSeen) {
   const std::string tail = ">>\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n";
+  const std::string data = "\r\n%%EOF\n%FDF-1.2\n\r\nendstream endobj" + tail;
   for (std::size_t shift = 0; shift < 130; ++shift) {
-    std::string input = HEAD + "2 0 obj<</Length 14/F 1>>" + std::string(64 + shift, ' ') +
-                        "stream\r\n%%EOF\n%FDF-1.2\n\r\nendstream " + "endobj" + tail;
     SCOPED_TRACE("shift " + std::to_string(shift));
-    std::string expected = describe(reference::formsOf(input));
-    ASSERT_EQ(expected, describe(formsInWindows(input, input.size())));
+    std::string blanks(64 + shift, ' ');
+    // The stream keyword, and the name of its length with its slash.
+    for (const std::string& input : {HEAD + "2 0 obj<</Length 14/F 1>>" + blanks + "stream" + data,
+                                     HEAD + "2 0 obj<<" + blanks + "/Length 14>>stream" + data}) {
+      std::string expected = describe(reference::formsOf(input));
+      ASSERT_EQ(expected, describe(formsInWindows(input, input.size())));
+    }
   }
 }
 
