@@ -486,8 +486,7 @@ TEST(FaultTest, AnInterruptionLeavesNoShortPiece) {
       {"in the head", "\n" + one + "\r\n" + two.substr(0, 10)},
       {"in the body", "\n" + one + "\r\n" + two.substr(0, 60)},
       {"in the tail", "\n" + one + "\r\n" + two.substr(0, inTail)},
-      // Spans this long are judged on a second thread, which must take
-      // no signal.
+      // A piece under way that many reads of the pipe have gone into.
       {"in a long body", "\n" + one + "\r\n" + two.substr(0, 60) + std::string(200000, 'x')},
   };
   const int signals[] = {HOST.breakSignal, HOST.termSignal, HOST.hangUpSignal, HOST.quitSignal};
