@@ -9,22 +9,17 @@ namespace fdfcut {
 
 namespace {
 
-struct Start {
-  void (*run)(void*);
-  void* context;
-};
+void (*threadRun)(void*) = nullptr;  // what the thread runs: the program starts one
 
-Start start{};
-
-void* begin(void*) {
-  start.run(start.context);
+void* begin(void* context) {
+  threadRun(context);
   return nullptr;
 }
 
 }  // namespace
 
 bool startThread(void (*run)(void* context), void* context) {
-  start = Start{run, context};
+  threadRun = run;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -34,7 +29,7 @@ bool startThread(void (*run)(void* context), void* context) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   pthread_t thread;
-  bool made = pthread_create(&thread, &attributes, begin, nullptr) == 0;
+  bool made = pthread_create(&thread, &attributes, begin, context) == 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
   return made;

@@ -6,15 +6,10 @@ namespace fdfcut {
 
 namespace {
 
-struct Start {
-  void (*run)(void*);
-  void* context;
-};
+void (*threadRun)(void*) = nullptr;  // what the thread runs: the program starts one
 
-Start start{};
-
-DWORD WINAPI begin(LPVOID) {
-  start.run(start.context);
+DWORD WINAPI begin(LPVOID context) {
+  threadRun(context);
   return 0;
 }
 
@@ -23,8 +18,8 @@ DWORD WINAPI begin(LPVOID) {
 // A console's control events come on threads the system makes for them,
 // so a thread of the program's own takes none.
 bool startThread(void (*run)(void* context), void* context) {
-  start = Start{run, context};
-  HANDLE thread = CreateThread(nullptr, 0, begin, nullptr, 0, nullptr);
+  threadRun = run;
+  HANDLE thread = CreateThread(nullptr, 0, begin, context, 0, nullptr);
   if (thread == nullptr) return false;
   CloseHandle(thread);
   return true;

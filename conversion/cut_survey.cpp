@@ -52,7 +52,6 @@ std::uint16_t causeAt(const PieceJudge& judge, bool marker) {
 void noteDamage(PieceJudge& judge, CutSurvey& survey, std::uint8_t damage) {
   if (damage == 0) return;
   survey.damage |= damage;
-  judge.formDamage |= damage;
   if (judge.candidate != 0) {
     reviseToPartOfAForm(survey, judge.candidate);
     judge.candidate = 0;
@@ -71,24 +70,14 @@ void reviseAfterMarker(PieceJudge& judge, CutSurvey& survey) {
   judge.afterMarkerCauses = 0;
 }
 
-// Damage that the syntax found since: the form's own up to its last
-// %%EOF; past that, its own only if another %%EOF comes.
+// Damage that the syntax found since.
 void takeDamage(PieceJudge& judge, CutSurvey& survey, std::uint8_t found, bool closing) {
-  std::uint8_t fresh = found & ~judge.damageSeen;
-  judge.damageSeen |= fresh;
-  if (judge.formClosed && !closing) {
-    judge.damagePending |= fresh;
-    return;
-  }
-  noteDamage(judge, survey, fresh | judge.damagePending);
-  judge.damagePending = 0;
+  noteDamage(judge, survey, judge.damage.take(found, judge.formClosed, closing));
 }
 
+// A Closing's damage is the syntax's own where it was found.
 void onEvent(PieceJudge& judge, CutSurvey& survey, const SyntaxStep& step) {
-  if (judge.inForm)
-    takeDamage(judge, survey,
-               step.event == SyntaxEvent::Opening ? step.damage : judge.syntax.damage,
-               step.event == SyntaxEvent::Closing);
+  if (judge.inForm) takeDamage(judge, survey, step.damage, step.event == SyntaxEvent::Closing);
   if (step.event == SyntaxEvent::Opening) {
     ++survey.formsSeen;
     if (judge.openings++ == 0) judge.firstOpening = step.at;
@@ -100,7 +89,7 @@ void onEvent(PieceJudge& judge, CutSurvey& survey, const SyntaxStep& step) {
     judge.afterMarkerCauses = 0;
     judge.inForm = true;
     judge.formClosed = false;
-    judge.formDamage = judge.damageSeen = judge.damagePending = 0;
+    judge.damage = {};
   } else if (step.event == SyntaxEvent::Closing && judge.inForm) {
     if (judge.candidate != 0 && step.at + FORM_CLOSING.size() > judge.candidateEnd) {
       reviseToPartOfAForm(survey, judge.candidate);
@@ -230,7 +219,7 @@ void endJudgedPiece(PieceJudge& judge, CutSurvey& survey) {
     kind = PieceKind::NoForm;
     afterMarker = judge.inForm;
   } else if (judge.openings == 1 && judge.startedClean && judge.formClosed &&
-             judge.formDamage == 0 && judge.lastClosingEnd == judge.position) {
+             judge.damage.own == 0 && judge.lastClosingEnd == judge.position) {
     kind = PieceKind::WholeForm;
     judge.candidate = judge.number;
     judge.candidateEnd = judge.position;

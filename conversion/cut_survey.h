@@ -122,9 +122,7 @@ struct PieceJudge {
   bool inForm = false;
   bool formClosed = false;  // it has a %%EOF
   std::uint64_t lastClosingEnd = 0;
-  std::uint8_t formDamage = 0;     // FormDamage of its piece so far
-  std::uint8_t damageSeen = 0;     // of all the syntax found in it
-  std::uint8_t damagePending = 0;  // found past its last %%EOF: its own if another comes
+  FormDamageLedger damage{};
   // The piece being cut.
   std::uint32_t number = 0;
   std::uint64_t pieceStart = 0;

@@ -215,21 +215,12 @@ __attribute__((target("pclmul"), always_inline)) inline std::uint64_t parityOf(
       _mm_cvtsi64_si128(static_cast<long long>(parentheses)), _mm_set1_epi8(-1), 0)));
 }
 
-// Takes one more block; yields whether the run of blocks goes on.
-__attribute__((target("pclmul"), always_inline)) inline bool advanceBlock(BlockState& state,
-                                                                          const BlockMasks& masks,
-                                                                          const char* data,
-                                                                          std::size_t& at) {
-  if (!takeBlock(state, masks, parityOf(masks.parentheses), data + at)) return false;
-  at += 64;
-  return !state.lineStart;
-}
-
 // Where the run ends. A token that crosses from one block into the next
 // is only bytes in code while both are taken (the keywords that matter
 // hold an m or an L, which are refused there), but the run backs up to the
 // start of one that reaches its end, so that the byte-wise reading sees
-// it whole: once a run, not once a block.
+// it whole: once a run, not once a block. The reading is then between two
+// tokens, as it was where the run began.
 std::size_t leaveBlocks(FdfSyntax& syntax, const BlockState& state, const char* data,
                         std::size_t from, std::size_t at) {
   if (state.inString == 0) {
@@ -275,7 +266,9 @@ __attribute__((target("avx2,pclmul"))) std::size_t takeBlocks(FdfSyntax& syntax,
             << (32 * k);
     }
     BlockMasks masks{bits[0], bits[1], bits[2], bits[3], bits[4], bits[5]};
-    if (!advanceBlock(state, masks, data, at)) break;
+    if (!takeBlock(state, masks, parityOf(masks.parentheses), data + at)) break;
+    at += 64;
+    if (state.lineStart) break;
   }
   return leaveBlocks(syntax, state, data, from, at);
 }
@@ -657,7 +650,6 @@ SyntaxStep readSyntax(FdfSyntax& syntax, std::string_view window, std::size_t li
         mayTakeBlocks(syntax)) {
       std::size_t past = takeBlocks(syntax, r.data(), r.i, r.limit);
       if (past > r.i) {
-        syntax.tokenLength = 0;
         r.i = past;
         continue;
       }

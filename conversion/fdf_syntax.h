@@ -38,6 +38,28 @@ enum FormDamage : std::uint8_t {
                          // endstream, and no endstream follows it: its form may hold others
 };
 
+// The damage of the form under way, as both cuts count it: up to its last
+// %%EOF, all that the syntax finds is the form's own; past it, the bytes
+// may be bytes outside, so what is found there is the form's only once
+// another %%EOF of it comes.
+struct FormDamageLedger {
+  std::uint8_t own = 0;      // FormDamage
+  std::uint8_t pending = 0;  // found past the form's last %%EOF
+  // Takes what the syntax found, `closed` if the form had a %%EOF before
+  // and `closing` at one; yields what became the form's own just now.
+  std::uint8_t take(std::uint8_t found, bool closed, bool closing) {
+    std::uint8_t fresh = found & static_cast<std::uint8_t>(~(own | pending));
+    if (closed && !closing) {
+      pending |= fresh;
+      return 0;
+    }
+    std::uint8_t added = fresh | pending;
+    own |= added;
+    pending = 0;
+    return added;
+  }
+};
+
 // Bytes a marker and the line end after it take: what the cut by whole
 // forms must have at hand to end a form. The syntax itself needs only the
 // marker's five, so that a piece of the default cut that ends with %%EOF

@@ -31,10 +31,8 @@ namespace fdfcut {
 
 namespace {
 
-// The least of the buffer whose syntax is read beside the write of what
-// came before it: the hand-over to the side thread and back costs tens of
-// microseconds where a processor sleeps, as long as 256 KiB of syntax.
-constexpr std::size_t STRETCH = 256 * 1024;
+// Events in a window's first part past which its pieces' own writes and
+// files take the time, and the hand-overs would only add to it.
 constexpr std::size_t FEW_EVENTS = 4;
 
 struct FormCut {
@@ -46,19 +44,9 @@ struct FormCut {
   std::uint64_t base = 0;  // the input offset of the window's first byte
   std::uint32_t pieceNumber = 0;
   bool inForm = false;
-  bool closed = false;          // the form has a %%EOF
-  std::uint8_t damage = 0;      // FormDamage, of the form under way up to its last %%EOF
-  std::uint8_t damagePast = 0;  // found past it: the form's own if another %%EOF comes
-
-  // What the syntax found wrong; at a %%EOF, all of it is the form's.
-  void takeDamage(std::uint8_t found, bool closing) {
-    if (closed && !closing) {
-      damagePast |= found & ~damage;
-      return;
-    }
-    damage |= found | damagePast;
-    damagePast = 0;
-  }
+  bool closed = false;  // the form has a %%EOF
+  FormDamageLedger damage{};
+  void takeDamage(std::uint8_t found, bool closing) { damage.take(found, closed, closing); }
   bool lineEndPending = false;   // the window ended right after it
   std::uint64_t formStart = 0;   // input offsets of the form in its piece
   std::uint64_t formEnd = 0;     // after its last %%EOF and the line end after it
@@ -157,7 +145,7 @@ struct FormCut {
     openPiece(output, ++pieceNumber, input.identity);
     inForm = true;
     closed = false;
-    damage = damagePast = 0;
+    damage = {};
     formStart = written = at;
     contentEnd = at + FORM_OPENING.size();
   }
@@ -171,8 +159,8 @@ struct FormCut {
       cutBack(output, end - formStart);
     checkIo();
     closePiece(output);
-    survey.damage |= damage;
-    notePiece(survey, closed && damage == 0 ? PieceKind::WholeForm : PieceKind::PartOfAForm);
+    survey.damage |= damage.own;
+    notePiece(survey, closed && damage.own == 0 ? PieceKind::WholeForm : PieceKind::PartOfAForm);
     inForm = false;
   }
 
@@ -225,23 +213,22 @@ struct FormCut {
     lineEndPending = false;
   }
 
-  // Of a file, what the window holds of the form's bytes up to `done`,
-  // known to be its own: nothing here reads the syntax, so it may run
-  // while the side thread reads on. Bytes to be read again from the file
-  // wait for leave. Failures stay pending for the caller to check.
-  void writeSettled(std::string_view window, std::size_t done) {
-    std::uint64_t count = settledToWrite(window, done);
-    if (count == 0) return;
-    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
-                                     static_cast<std::size_t>(count)));
-    written += count;
-  }
+  // Of a file, how many bytes the window holds from `written` on, up to
+  // `done`, that are known to be the form's; bytes to be read again from
+  // the file wait for leave.
   std::uint64_t settledToWrite(std::string_view window, std::size_t done) {
     if (!inForm || written < base) return 0;
     if (!closed) findContentEnd(window, done);
     std::uint64_t upTo = base + done;
     if (settledEnd() < upTo) upTo = settledEnd();
     return upTo > written ? upTo - written : 0;
+  }
+  // Writes `count` of them: nothing here reads the syntax, so it may run
+  // while the side thread reads on. Failures stay pending for the caller.
+  void writeSettled(std::string_view window, std::uint64_t count) {
+    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
+                                     static_cast<std::size_t>(count)));
+    written += count;
   }
 
   // Before the window moves on past `done` bytes: the form's bytes go to
@@ -320,13 +307,13 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
   };
   constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::size_t done = 0;
-  if (cut.seekable && window.size() >= 2 * STRETCH)
+  if (cut.seekable && window.size() >= 2 * WORTH_BESIDE)
     done = readEvents(cut.syntax, window.substr(0, window.size() / 3), false, want, handle);
-  // In a window of many forms, the pieces' own writes and files take the
-  // time, and the hand-overs would only add to it; nor are they worth it
-  // where little is known to be the form's yet (bytes after a %%EOF).
-  while (done > 0 && cut.seekable && events <= FEW_EVENTS && window.size() - done >= STRETCH &&
-         cut.settledToWrite(window, done) >= STRETCH / 2) {
+  while (done > 0 && cut.seekable && events <= FEW_EVENTS && window.size() - done >= WORTH_BESIDE) {
+    // Nor is the side thread worth it where little is known to be the
+    // form's yet (bytes after a %%EOF).
+    std::uint64_t settled = cut.settledToWrite(window, done);
+    if (settled < WORTH_BESIDE / 2) break;
     std::string_view ahead = window.substr(done, window.size() - done - KEPT);
     ReadAhead found;
     auto readAhead = [&] {
@@ -335,7 +322,7 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
         return found.count < std::size(found.events);
       });
     };
-    auto writeBehind = [&] { cut.writeSettled(window, done); };
+    auto writeBehind = [&] { cut.writeSettled(window, settled); };
     runAlongside(readAhead, writeBehind);
     cut.checkWriteAhead(cut.settledEnd());
     done += found.read;

@@ -30,11 +30,6 @@ struct PieceCopy {
   std::size_t ahead = 0;
 };
 
-// From this long on, a span's write and its syntax go on at once: a side
-// thread that sleeps takes 25 to 50 microseconds to wake, as long as the
-// syntax of 256 KiB. A pipe's reads of 64 KiB are not worth it.
-constexpr std::size_t SPAN_BESIDE = 256 * 1024;
-
 std::string_view nextWindow(PieceCopy& copy) {
   std::string_view window = peekBytes(copy.input, copy.want);
   checkIo();
@@ -51,7 +46,7 @@ std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count
   };
   std::size_t from = std::min(copy.ahead, count);
   std::size_t written = from;
-  if (count - from >= SPAN_BESIDE) {
+  if (count - from >= WORTH_BESIDE) {
     auto write = [&] { writeBytes(copy.output, window.substr(from, count - from)); };
     runAlongside(judge, write);
     written = count;

@@ -14,9 +14,10 @@ namespace {
 struct Side {
   std::mutex lock;
   std::condition_variable changed;
-  SideCall call = nullptr;  // the work handed over and not yet done
+  // The work handed over and not yet done: set and cleared under the lock,
+  // read without it while the main thread looks for the end.
+  std::atomic<SideCall> call{nullptr};
   void* work = nullptr;
-  std::atomic<bool> done{false};  // the work is done: read without the lock
 };
 
 // How long the main thread looks for the side's work to be done before it
@@ -33,14 +34,13 @@ void serve(void* context) {
   auto* s = static_cast<Side*>(context);
   std::unique_lock<std::mutex> held(s->lock);
   for (;;) {
-    s->changed.wait(held, [s] { return s->call != nullptr; });
-    SideCall call = s->call;
+    s->changed.wait(held, [s] { return s->call.load() != nullptr; });
+    SideCall call = s->call.load();
     void* work = s->work;
     held.unlock();
     call(work);
-    s->done.store(true, std::memory_order_release);
     held.lock();
-    s->call = nullptr;
+    s->call.store(nullptr, std::memory_order_release);
     s->changed.notify_all();
   }
 }
@@ -61,9 +61,8 @@ void startBeside(SideCall call, void* work) {
   }
   if (side == nullptr) return call(work);
   std::lock_guard<std::mutex> held(side->lock);
-  side->call = call;
   side->work = work;
-  side->done.store(false, std::memory_order_relaxed);
+  side->call.store(call);
   side->changed.notify_all();
 }
 
@@ -71,10 +70,11 @@ void waitBeside() {
   if (side == nullptr) return;
   // The side thread is most often about to finish.
   auto until = std::chrono::steady_clock::now() + SPIN;
-  while (!side->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+  while (side->call.load(std::memory_order_acquire) != nullptr &&
+         std::chrono::steady_clock::now() < until) {
   }
   std::unique_lock<std::mutex> held(side->lock);
-  side->changed.wait(held, [] { return side->call == nullptr; });
+  side->changed.wait(held, [] { return side->call.load() == nullptr; });
 }
 
 }  // namespace fdfcut

@@ -6,7 +6,14 @@
 // host has one processor, or makes no thread, the work runs in turn.
 #pragma once
 
+#include <cstddef>
+
 namespace fdfcut {
+
+// The least syntax worth reading on the side thread: one that sleeps takes
+// 25 to 50 microseconds to wake (measured in a virtual machine), as long
+// as the syntax of 256 KiB takes. A pipe's reads of 64 KiB are not worth it.
+inline constexpr std::size_t WORTH_BESIDE = 256 * 1024;
 
 // Runs `beside` on the side thread and `here` on the calling one, and
 // returns once both are done.
