@@ -10,8 +10,8 @@
 // WRITE_AHEAD_LIMIT.
 //
 // From a file, the bytes known to be the form's are written while a
-// second thread reads the syntax of the next stretch of the buffer, up to
-// its first event: what is written hangs only on what was read before.
+// second thread reads the syntax of the rest of the window and keeps its
+// events for later: what is written hangs only on what was read before.
 #include "conversion/form_extractor.h"
 
 #include <cstddef>
