@@ -12,6 +12,8 @@
 // From a file, the bytes known to be the form's are written while a
 // second thread reads the syntax of the rest of the window and keeps its
 // events for later: what is written hangs only on what was read before.
+// Inside a long form, a window after one of no event is written whole
+// while its syntax is read beside, and cut back if an event shows up.
 #include "conversion/form_extractor.h"
 
 #include <cstddef>
@@ -48,6 +50,7 @@ struct FormCut {
   FormDamageLedger damage{};
   void takeDamage(std::uint8_t found, bool closing) { damage.take(found, closed, closing); }
   bool lineEndPending = false;   // the window ended right after it
+  bool quiet = false;            // the last window held no event
   std::uint64_t formStart = 0;   // input offsets of the form in its piece
   std::uint64_t formEnd = 0;     // after its last %%EOF and the line end after it
   std::uint64_t contentEnd = 0;  // of a form without %%EOF: after its last byte that is
@@ -290,6 +293,42 @@ struct ReadAhead {
   std::size_t read = 0;
 };
 
+// A long form's window, when the one before held no event: its bytes go
+// to the piece while the side thread reads their syntax, as if none ended
+// the form. Where an event shows up after all (once a form, at its end),
+// the piece is cut back to where it stood and the events are handled as
+// they come; the window still holds every byte. Yields how far it read.
+std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want,
+                       ReadAhead& found) {
+  constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
+  std::string_view ahead = window.substr(0, window.size() - KEPT);
+  // Trailing gap bytes wait, as leave lets them: they are not the form's
+  // if the next form begins after them.
+  std::size_t end = ahead.size();
+  auto from = static_cast<std::size_t>(cut.written - cut.base);
+  while (end > from && isGapByte(window[end - 1])) --end;
+  std::uint64_t before = cut.written;
+  auto readAhead = [&] {
+    found.read = readEvents(cut.syntax, ahead, false, want, [&](const SyntaxStep& step) {
+      found.events[found.count++] = step;
+      return found.count < std::size(found.events);
+    });
+  };
+  auto writeAhead = [&] { cut.writeSettled(window, end - from); };
+  runAlongside(readAhead, writeAhead);
+  if (found.count == 0 && found.read == ahead.size()) {
+    if (cut.base + end > cut.contentEnd) cut.contentEnd = cut.base + end;
+    cut.checkWriteAhead(cut.settledEnd());
+    return found.read;
+  }
+  // A write that failed on bytes of another form says nothing of this one.
+  takeError();
+  cutBack(cut.output, before - cut.formStart);
+  checkIo();
+  cut.written = before;
+  return found.read;
+}
+
 // Reads the window's syntax, its events handled in order; yields how far
 // it read, and sets `want` for the next window. From a file, a long
 // window's first third is read here; the rest, but for its last bytes,
@@ -307,7 +346,12 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
   };
   constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::size_t done = 0;
-  if (cut.seekable && window.size() >= 2 * WORTH_BESIDE)
+  if (cut.quiet && cut.inForm && !cut.closed && window.size() >= 2 * WORTH_BESIDE &&
+      cut.written >= cut.base && cut.written - cut.base < window.size() - KEPT) {
+    ReadAhead found;
+    done = guessQuiet(cut, window, want, found);
+    for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
+  } else if (cut.seekable && window.size() >= 2 * WORTH_BESIDE)
     done = readEvents(cut.syntax, window.substr(0, window.size() / 3), false, want, handle);
   while (done > 0 && cut.seekable && events <= FEW_EVENTS && window.size() - done >= WORTH_BESIDE) {
     // Nor is the side thread worth it where little is known to be the
@@ -329,7 +373,9 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
     for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
     if (found.count < std::size(found.events)) break;  // read as far as it could
   }
-  return done + readEvents(cut.syntax, window.substr(done), last, want, handle);
+  done += readEvents(cut.syntax, window.substr(done), last, want, handle);
+  cut.quiet = events == 0;
+  return done;
 }
 
 }  // namespace

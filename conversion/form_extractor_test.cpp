@@ -75,7 +75,9 @@ TEST(FormExtractorTest, GivesBackEveryFormOfAnyJoin) {
 
 // Inputs of a few buffers, from a file: a window that long has its last
 // two thirds read ahead while the first is written, and their events
-// handled after. Forms of every size, broken values, updates, bytes
+// handled after; in a form of several windows, a window after one of no
+// event is written whole while its syntax is read, and cut back where an
+// event shows up. Forms of every size, broken values, updates, bytes
 // outside and streams, so that events fall in both parts, at their edges
 // and in windows of many events: the pieces and the count of bytes
 // outside are what the rule makes of the input in memory.
@@ -97,11 +99,11 @@ TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string input;
-    while (input.size() < 3 * CHANNEL_BUFFER_SIZE) {
+    while (input.size() < 5 * CHANNEL_BUFFER_SIZE) {
       std::string form = head;
-      // Mostly small forms, now and then one of up to 1.5 MB, which has
-      // windows of few events to itself.
-      std::size_t fields = pick(8) == 0 ? 2000 + pick(30000) : pick(40);
+      // Mostly small forms, now and then one of up to 4 MB, which has
+      // windows of few events or none to itself.
+      std::size_t fields = pick(8) == 0 || input.empty() ? 2000 + pick(80000) : pick(40);
       for (std::size_t n = 0; n < fields; ++n)
         form += parts[pick(5) == 0 ? pick(std::size(parts)) : 0];
       form += tail;
