@@ -298,8 +298,7 @@ struct ReadAhead {
 // the form. Where an event shows up after all (once a form, at its end),
 // the piece is cut back to where it stood and the events are handled as
 // they come; the window still holds every byte. Yields how far it read.
-std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want,
-                       ReadAhead& found) {
+std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want, ReadAhead& found) {
   constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::string_view ahead = window.substr(0, window.size() - KEPT);
   // Trailing gap bytes wait, as leave lets them: they are not the form's
