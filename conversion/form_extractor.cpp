@@ -216,22 +216,43 @@ struct FormCut {
     lineEndPending = false;
   }
 
-  // Of a file, how many bytes the window holds from `written` on, up to
-  // `done`, that are known to be the form's; bytes to be read again from
-  // the file wait for leave.
+  // Of a file, how many bytes from `written` on, up to the window's
+  // `done`, are known to be the form's.
   std::uint64_t settledToWrite(std::string_view window, std::size_t done) {
-    if (!inForm || written < base) return 0;
+    if (!inForm) return 0;
     if (!closed) findContentEnd(window, done);
     std::uint64_t upTo = base + done;
     if (settledEnd() < upTo) upTo = settledEnd();
     return upTo > written ? upTo - written : 0;
   }
-  // Writes `count` of them: nothing here reads the syntax, so it may run
-  // while the side thread reads on. Failures stay pending for the caller.
+  // Writes `count` of them, read again from the file where they left the
+  // window: nothing here reads the syntax, so it may run while the side
+  // thread reads on. Failures stay pending for the caller, `rereadFailed`
+  // when the file's own bytes did not come back.
   void writeSettled(std::string_view window, std::uint64_t count) {
+    if (written < base) {
+      std::uint64_t gone = base - written < count ? base - written : count;
+      writeFromInput(output, input, written, gone);
+      if (pendingError != 0) {
+        rereadFailed = true;
+        return;
+      }
+      written += gone;
+      count -= gone;
+    }
     writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
                                      static_cast<std::size_t>(count)));
     written += count;
+  }
+  bool rereadFailed = false;
+  // After writeSettled: a file that changed or failed under the cut
+  // leaves no piece that would not be its form.
+  void checkSettled() {
+    if (rereadFailed) {
+      dropPieceOnFailure(output, pieceNumber);
+      checkIo();
+    }
+    checkWriteAhead(settledEnd());
   }
 
   // Before the window moves on past `done` bytes: the form's bytes go to
@@ -330,7 +351,8 @@ std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want,
 
 // Reads the window's syntax, its events handled in order; yields how far
 // it read, and sets `want` for the next window. From a file, a long
-// window's first third is read here; the rest, but for its last bytes,
+// window's first third is read here (up to an update's %%EOF past a
+// form's end, wherever it lies); the rest, but for its last bytes,
 // where an event may need the next window, is read beside the write of
 // what came before it, and its events handled once it is read. A third:
 // writing takes about twice as long as reading the syntax, and the first
@@ -350,8 +372,17 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
     ReadAhead found;
     done = guessQuiet(cut, window, want, found);
     for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
-  } else if (cut.seekable && window.size() >= 2 * WORTH_BESIDE)
-    done = readEvents(cut.syntax, window.substr(0, window.size() / 3), false, want, handle);
+  } else if (cut.seekable && window.size() >= 2 * WORTH_BESIDE) {
+    // Past a %%EOF, nothing is known to be the form's before an update's
+    // own %%EOF: the syntax is read on to it, and what it settles is
+    // written beside the rest's syntax.
+    std::size_t first = cut.inForm && cut.closed ? window.size() : window.size() / 3;
+    done =
+        readEvents(cut.syntax, window.substr(0, first), false, want, [&](const SyntaxStep& step) {
+          return handle(step) && !(step.event == SyntaxEvent::Closing && cut.closed &&
+                                   cut.settledToWrite(window, window.size()) >= WORTH_BESIDE / 2);
+        });
+  }
   while (done > 0 && cut.seekable && events <= FEW_EVENTS && window.size() - done >= WORTH_BESIDE) {
     // Nor is the side thread worth it where little is known to be the
     // form's yet (bytes after a %%EOF).
@@ -367,7 +398,7 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
     };
     auto writeBehind = [&] { cut.writeSettled(window, settled); };
     runAlongside(readAhead, writeBehind);
-    cut.checkWriteAhead(cut.settledEnd());
+    cut.checkSettled();
     done += found.read;
     for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
     if (found.count < std::size(found.events)) break;  // read as far as it could

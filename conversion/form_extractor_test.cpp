@@ -77,7 +77,8 @@ TEST(FormExtractorTest, GivesBackEveryFormOfAnyJoin) {
 // two thirds read ahead while the first is written, and their events
 // handled after; in a form of several windows, a window after one of no
 // event is written whole while its syntax is read, and cut back where an
-// event shows up. Forms of every size, broken values, updates, bytes
+// event shows up; an update's %%EOF has what it settles written beside
+// the rest's syntax. Forms of every size, broken values, updates, bytes
 // outside and streams, so that events fall in both parts, at their edges
 // and in windows of many events: the pieces and the count of bytes
 // outside are what the rule makes of the input in memory.
@@ -107,7 +108,13 @@ TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
       for (std::size_t n = 0; n < fields; ++n)
         form += parts[pick(5) == 0 ? pick(std::size(parts)) : 0];
       form += tail;
-      if (pick(6) == 0) form += "2 0 obj<</V(mise a jour)>>endobj\r\n%%EOF\r\n";
+      if (pick(6) == 0) {
+        // An update, now and then longer than a window: its form's bytes
+        // are read again from the file once its %%EOF comes.
+        form += "2 0 obj<</V(mise a jour)>>endobj\r\n";
+        for (std::size_t n = pick(3) == 0 ? 20000 + pick(20000) : 0; n > 0; --n) form += parts[0];
+        form += "%%EOF\r\n";
+      }
       if (pick(6) == 0) form += std::string(pick(200000), 'x') + "\r\n";
       input += form;
     }

@@ -419,12 +419,14 @@ TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
 // or failed meanwhile ends the run as a failed read, and the piece under
 // way goes; a short read is only read on; and the offsets are the file's
 // own, whatever was read of it before the cut (a standard input whose
-// first line, the typed name, is empty).
+// first line, the typed name, is empty). The next form's half mebibyte
+// of blanks has the update written while its syntax is read beside.
 TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
   const std::string update = one + "\r\n" + std::string(3 << 20, ' ') +
                              "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" +
                              "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
-  const std::string input = update + "\r\n" + two;
+  const std::string next = std::string(two).insert(two.find("1 0 obj"), std::string(1 << 19, ' '));
+  const std::string input = update + "\r\n" + next;
   const std::string REMOVED = "ATTENTION : pdf1.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n";
   const struct {
     const char* why;
@@ -466,7 +468,7 @@ TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
     }
     EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
     EXPECT_EQ(readFile("pdf1.fdf"), update + "\r\n");
-    EXPECT_EQ(readFile("pdf2.fdf"), two);
+    EXPECT_EQ(readFile("pdf2.fdf"), next);
   }
 }
 
