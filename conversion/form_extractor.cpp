@@ -37,6 +37,36 @@ namespace {
 // files take the time, and the hand-overs would only add to it.
 constexpr std::size_t FEW_EVENTS = 4;
 
+// Bytes that may lie outside every form, as they pass: those that are not
+// gap bytes, a byte-order mark among gap bytes being one too.
+struct OutsideCount {
+  std::uint64_t bytes = 0;
+  std::size_t markBytes = 0;  // of a mark begun, not yet known to be one
+
+  void add(std::string_view run) {
+    std::size_t at = 0;
+    while (at < run.size()) {
+      if (markBytes == 0) {
+        // Up to the next byte that may begin a mark, a run in which only
+        // the gap bytes are not counted.
+        const void* mark = std::memchr(run.data() + at, BYTE_ORDER_MARK[0], run.size() - at);
+        std::size_t plain =
+            mark != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(mark) - run.data()) - at
+                : run.size() - at;
+        bytes += countNotGapBytes(run.substr(at, plain));
+        at += plain;
+        if (at == run.size()) break;
+      }
+      char byte = run[at];
+      MarkStep mark = followMark(markBytes, byte);
+      bytes += mark.dropped;
+      if (!mark.taken && !isGapByte(byte)) ++bytes;
+      ++at;
+    }
+  }
+};
+
 struct FormCut {
   TextChannel& input;
   TextChannel& output;
@@ -60,43 +90,23 @@ struct FormCut {
   // where a form ended (or the input's start) up to `countedTo`, and kept
   // once the next form's beginning shows that they lie outside.
   std::uint64_t countedTo = 0;
-  std::uint64_t outside = 0;
-  std::size_t outsideMarkBytes = 0;
+  OutsideCount outside{};
 
   void restartOutside(std::uint64_t from) {
     countedTo = from;
-    outside = 0;
-    outsideMarkBytes = 0;
+    outside = {};
   }
 
   void countOutside(std::string_view window, std::size_t to) {
-    std::uint64_t at = countedTo;
     const std::uint64_t end = base + to;
-    while (at < end) {
-      if (outsideMarkBytes == 0) {
-        // Up to the next byte that may begin a mark, a run in which only
-        // the gap bytes are not counted.
-        const char* from = window.data() + (at - base);
-        auto left = static_cast<std::size_t>(end - at);
-        const void* mark = std::memchr(from, BYTE_ORDER_MARK[0], left);
-        std::size_t plain = mark != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(mark) - from)
-                                : left;
-        outside += countNotGapBytes(std::string_view(from, plain));
-        at += plain;
-        if (at == end) break;
-      }
-      char byte = window[static_cast<std::size_t>(at - base)];
-      MarkStep mark = followMark(outsideMarkBytes, byte);
-      outside += mark.dropped;
-      if (!mark.taken && !isGapByte(byte)) ++outside;
-      ++at;
-    }
-    if (end > countedTo) countedTo = end;
+    if (end <= countedTo) return;
+    outside.add(window.substr(static_cast<std::size_t>(countedTo - base),
+                              static_cast<std::size_t>(end - countedTo)));
+    countedTo = end;
   }
 
   void keepOutside() {
-    survey.bytesOutside += outside + outsideMarkBytes;
+    survey.bytesOutside += outside.bytes + outside.markBytes;
     restartOutside(countedTo);
   }
 
@@ -312,6 +322,25 @@ struct ReadAhead {
   SyntaxStep events[64];
   std::size_t count = 0;
   std::size_t read = 0;
+  // Past the last %%EOF and its line end, to where the read ended: the
+  // bytes that may lie outside, counted beside too.
+  std::uint64_t countFrom = 0;
+  std::uint64_t countTo = 0;
+  OutsideCount outside{};
+
+  // Where `done` bytes of `window`, from input offset `base`, were read
+  // before the read ahead began.
+  void countAfterLastClosing(std::string_view window, std::uint64_t base, std::size_t done) {
+    if (count == 0 || events[count - 1].event != SyntaxEvent::Closing) return;
+    auto from = static_cast<std::size_t>(events[count - 1].at - base) + FORM_CLOSING.size();
+    std::string_view rest = window.substr(from);
+    from += rest.starts_with("\r\n") ? 2 : rest.starts_with("\r") || rest.starts_with("\n") ? 1 : 0;
+    std::size_t to = done + read;
+    if (from > to) return;
+    outside.add(window.substr(from, to - from));
+    countFrom = base + from;
+    countTo = base + to;
+  }
 };
 
 // A long form's window, when the one before held no event: its bytes go
@@ -395,12 +424,19 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
         found.events[found.count++] = step;
         return found.count < std::size(found.events);
       });
+      found.countAfterLastClosing(window, cut.base, done);
     };
     auto writeBehind = [&] { cut.writeSettled(window, settled); };
     runAlongside(readAhead, writeBehind);
     cut.checkSettled();
     done += found.read;
     for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
+    // The count beside holds where the last %%EOF left the cut counting.
+    if (found.countTo > 0 && cut.countedTo == found.countFrom && cut.outside.bytes == 0 &&
+        cut.outside.markBytes == 0) {
+      cut.outside = found.outside;
+      cut.countedTo = found.countTo;
+    }
     if (found.count < std::size(found.events)) break;  // read as far as it could
   }
   done += readEvents(cut.syntax, window.substr(done), last, want, handle);

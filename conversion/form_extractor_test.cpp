@@ -115,7 +115,9 @@ TEST(FormExtractorTest, LongWindowsCutAsTheRuleSays) {
         for (std::size_t n = pick(3) == 0 ? 20000 + pick(20000) : 0; n > 0; --n) form += parts[0];
         form += "%%EOF\r\n";
       }
-      if (pick(6) == 0) form += std::string(pick(200000), 'x') + "\r\n";
+      // Bytes outside, now and then past a window's end.
+      if (pick(6) == 0)
+        form += std::string(pick(4) == 0 ? pick(1200000) : pick(200000), 'x') + "\r\n";
       input += form;
     }
     CutSurvey survey;
