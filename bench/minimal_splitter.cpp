@@ -63,6 +63,8 @@ char copy(int out, std::size_t count, bool toMark) {
 
 int main(int argc, char** argv) {
   if (argc != 2 || (in = open(argv[1], O_RDONLY)) < 0) return 2;
+  // As fdfcut does: a pipe with room for a mebibyte hands over longer reads.
+  fcntl(in, F_SETPIPE_SZ, 1 << 20);
   for (unsigned number = 1; fill(); ++number) {
     std::string name = "pdf" + std::to_string(number) + ".fdf";
     int out = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

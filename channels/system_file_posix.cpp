@@ -47,6 +47,12 @@ int describe(int descriptor, struct stat& about, FileIdentity& identity) {
     off_t at = ::lseek(descriptor, 0, SEEK_CUR);
     if (at > 0) identity.origin = static_cast<std::uint64_t>(at);
   }
+#ifdef F_SETPIPE_SZ
+  // A pipe of 64 KiB hands over a read of at most that much: with room for
+  // a mebibyte, the writer gets further ahead and each read takes more.
+  // Where the system refuses, the pipe stays as it was.
+  if (S_ISFIFO(about.st_mode)) ::fcntl(descriptor, F_SETPIPE_SZ, 1 << 20);
+#endif
   return 0;
 }
 
