@@ -899,6 +899,44 @@ TEST_F(EndToEndTest, TheWriteAheadBoundIsOneNumber) {
   }
 }
 
+// Forms of a few mebibytes, one of them with a value left open, through
+// a pipe of a mebibyte: a long form's window is written while its syntax
+// is read, and cut back where a form ends in it. The pieces are the forms
+// as they were, as from the file by name.
+TEST_F(EndToEndTest, LongFormsThroughAPipeAreCutAsByName) {
+  auto form = [](std::size_t fields, bool leftOpen) {
+    std::string text = "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj<</FDF<</Fields[\r\n";
+    for (std::size_t n = 0; n < fields; ++n)
+      text += n == 7 && leftOpen ? "<</T(x)/V(C:\\dossier\\)>>\r\n"
+                                 : "<</T(champ" + std::to_string(n) + ")/V(abcdefghijklmnop)>>\r\n";
+    return text + "]>>>>endobj trailer<</Root 1 0 R>>\r\n%%EOF\r\n";
+  };
+  const std::vector<std::string> forms = {form(90000, false), form(70000, true), form(10, false),
+                                          form(60000, false)};
+  std::string input;
+  for (const std::string& each : forms) input += each;
+  const std::string named =
+      "ATTENTION : pdf2.fdf NE CONTIENT PAS UN FORMULAIRE ENTIER\r\n"
+      "UNE VALEUR JAMAIS FERMEE ABIME CE FORMULAIRE : UN LECTEUR PEUT LE REFUSER, "
+      "EXPORTEZ-LE DE NOUVEAU\r\n";
+  for (bool byName : {true, false}) {
+    SCOPED_TRACE(byName ? "by name" : "through a pipe");
+    ScopedTempDir dir;
+    RunSetup setup{.typed = "\n" + input, .arguments = {"--whole-forms"}, .timeoutMs = 60000};
+    if (byName) {
+      writeFile("FORMS.TXT", input);
+      setup = RunSetup{.typed = "FORMS.TXT\n", .arguments = {"--whole-forms"}, .timeoutMs = 60000};
+    }
+    RunOutcome outcome = runProgram(dir.path(), setup);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.transcript, WELCOME + CLOSING);
+    EXPECT_EQ(outcome.errors, named);
+    for (std::size_t k = 0; k < forms.size(); ++k)
+      EXPECT_TRUE(readFile("pdf" + std::to_string(k + 1) + ".fdf") == forms[k])
+          << "piece " << k + 1;
+  }
+}
+
 TEST_F(EndToEndTest, NamesWhatAnExportWithoutFormsIs) {
   auto widen = [](const std::string& text, bool big) {
     std::string wide = big ? "\xFE\xFF" : "\xFF\xFE";
