@@ -112,11 +112,11 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
   } else {
     PieceJudge judge;
     // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
-    for (std::uint32_t pieceNumber = 1;; ++pieceNumber) {
+    for (std::uint32_t pieceNumber = 1;;) {
       bool ended = atEnd(input);
       checkIo();
       if (ended) break;
-      extractPiece(input, pieceNumber, output, judge, survey);
+      pieceNumber += extractPieces(input, pieceNumber, output, judge, survey);
     }
     // Stopped by a code 26 rather than by the end: the rest is only looked
     // through, so that forms it holds are not lost in silence.

@@ -2,7 +2,9 @@
 // its stop with memchr and moves whole spans; the judge reads the syntax
 // under each span before it leaves the buffer. What the judge finds never
 // changes a byte of a piece, only how long the bytes stay in the buffer,
-// so a long span goes to the piece's file while the judge reads it beside.
+// so a long span goes to the piece's file while the judge reads it beside,
+// and the pieces that the buffer holds whole have their files made while
+// the judge reads them all beside.
 #include "conversion/piece_extractor.h"
 
 #include <algorithm>
@@ -28,6 +30,7 @@ struct PieceCopy {
   // Bytes from the input's read position on that the piece already has:
   // written beside the judge, which then let fewer of them leave.
   std::size_t ahead = 0;
+  bool writes = true;  // false: the piece is on the disk already, only judged again
 };
 
 std::string_view nextWindow(PieceCopy& copy) {
@@ -44,7 +47,7 @@ std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count
   auto judge = [&] {
     free = judgeBytes(copy.judge, copy.survey, window, count, copy.input.physicalEnd, copy.want);
   };
-  std::size_t from = std::min(copy.ahead, count);
+  std::size_t from = copy.writes ? std::min(copy.ahead, count) : count;
   std::size_t written = from;
   if (count - from >= WORTH_BESIDE) {
     auto write = [&] { writeBytes(copy.output, window.substr(from, count - from)); };
@@ -65,7 +68,7 @@ std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count
 
 // What reads past the physical end yield.
 void copyPadding(PieceCopy& copy, std::size_t count) {
-  writeBytes(copy.output, std::string(count, END_OF_TEXT));
+  if (copy.writes) writeBytes(copy.output, std::string(count, END_OF_TEXT));
   checkIo();
   judgePadding(copy.judge, count);
 }
@@ -112,13 +115,11 @@ void copyThroughMark(PieceCopy& copy) {
   }
 }
 
-}  // namespace
-
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
-                  PieceJudge& judge, CutSurvey& survey) {
-  openPiece(output, pieceNumber, input.identity);
+// Cuts the next piece, as numbered, with the judge under every byte.
+void cutPiece(PieceCopy& copy, std::uint32_t pieceNumber) {
+  PieceJudge& judge = copy.judge;
+  if (copy.writes) openPiece(copy.output, pieceNumber, copy.input.identity);
   startJudgedPiece(judge, pieceNumber);
-  PieceCopy copy{.input = input, .output = output, .judge = judge, .survey = survey};
   copyExactly(copy, PIECE_HEAD_LENGTH - 1);
   // Only the head's last byte is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
@@ -133,8 +134,128 @@ void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& ou
     copyThroughMark(copy);
   else
     copyExactly(copy, PIECE_TAIL_LENGTH);
-  closePiece(output);
-  endJudgedPiece(judge, survey);
+  if (copy.writes) closePiece(copy.output);
+  endJudgedPiece(judge, copy.survey);
 }
+
+// A piece that lies whole in the window, where the rule alone puts it:
+// window offsets of its start, of the byte the scan stopped at and of
+// its end.
+struct PlannedPiece {
+  std::size_t start = 0;
+  std::size_t stop = 0;
+  std::size_t end = 0;
+};
+
+// Up to `room` pieces that follow one another from the window's start, as
+// long as each ends a marker's length or more before the window's end.
+std::size_t planPieces(std::string_view window, PlannedPiece* plan, std::size_t room) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (count < room && window.size() - at > PIECE_HEAD_LENGTH && window[at] != END_OF_TEXT) {
+    PlannedPiece piece{.start = at};
+    char last = window[at + PIECE_HEAD_LENGTH - 1];
+    if (last == PIECE_END_MARK || last == END_OF_TEXT) {
+      piece.stop = at + PIECE_HEAD_LENGTH - 1;
+    } else {
+      std::string_view rest = window.substr(at + PIECE_HEAD_LENGTH);
+      auto* stop = static_cast<const char*>(std::memchr(rest.data(), PIECE_END_MARK, rest.size()));
+      std::size_t before =
+          stop != nullptr ? static_cast<std::size_t>(stop - rest.data()) : rest.size();
+      if (auto* eot = static_cast<const char*>(std::memchr(rest.data(), END_OF_TEXT, before)))
+        stop = eot;
+      if (stop == nullptr) break;
+      piece.stop = at + PIECE_HEAD_LENGTH + static_cast<std::size_t>(stop - rest.data());
+    }
+    piece.end = piece.stop + 1 + PIECE_TAIL_LENGTH;
+    if (piece.end + MARKER_LOOKAHEAD > window.size()) break;
+    plan[count++] = piece;
+    at = piece.end;
+  }
+  return count;
+}
+
+// Judges the planned pieces as cutPiece would, call for call; false where
+// the syntax needed bytes past the window, the judge then half way.
+bool judgePlanned(PieceJudge& judge, CutSurvey& survey, std::string_view window, bool last,
+                  const PlannedPiece* plan, std::size_t count, std::uint32_t firstNumber) {
+  auto take = [&](std::size_t from, std::size_t bytes) {
+    std::size_t want = 0;
+    return judgeBytes(judge, survey, window.substr(from), bytes, last, want) == bytes;
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const PlannedPiece& piece = plan[k];
+    const std::size_t head = piece.start + PIECE_HEAD_LENGTH;
+    startJudgedPiece(judge, firstNumber + static_cast<std::uint32_t>(k));
+    if (!take(piece.start, PIECE_HEAD_LENGTH - 1)) return false;
+    // Where the scan stopped, with judge.position at the window's byte `at`.
+    auto cutHere = [&](std::size_t at) {
+      (window[piece.stop] == PIECE_END_MARK ? judge.cutAtPercent : judge.cutAtCode26) = true;
+      judge.cutAt = judge.position + (piece.stop - at);
+    };
+    if (piece.stop < head) cutHere(head - 1);
+    if (!take(head - 1, 1)) return false;
+    if (piece.stop >= head) cutHere(head);
+    if (!take(head, piece.end - head)) return false;
+    endJudgedPiece(judge, survey);
+  }
+  return true;
+}
+
+// Fewest pieces, or bytes, that a window's pieces need for the side
+// thread to judge them while their files are made: waking it takes as
+// long as making a few files.
+constexpr std::size_t FEW_PIECES = 8;
+constexpr std::size_t PLAN_ROOM = 256;
+
+bool batchesOn = true;
+
+}  // namespace
+
+std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
+                            PieceJudge& judge, CutSurvey& survey) {
+  PieceCopy copy{.input = input, .output = output, .judge = judge, .survey = survey};
+  std::string_view window = nextWindow(copy);
+  PlannedPiece plan[PLAN_ROOM];
+  std::size_t count = batchesOn ? planPieces(window, plan, PLAN_ROOM) : 0;
+  if (count == 0 || (count < FEW_PIECES && plan[count - 1].end < WORTH_BESIDE)) {
+    cutPiece(copy, firstNumber);
+    return 1;
+  }
+  // The files are made here while the side thread judges their bytes:
+  // what it finds never changes a byte of them. Where it needed more
+  // bytes than the window holds, the pieces are judged again as the
+  // single cut does, with the window moving on.
+  PieceJudge judgeBefore = judge;
+  CutSurvey surveyBefore = survey;
+  bool judged = false;
+  bool last = input.physicalEnd;
+  auto judgeAll = [&] {
+    judged = judgePlanned(judge, survey, window, last, plan, count, firstNumber);
+  };
+  auto writeAll = [&] {
+    for (std::size_t k = 0; k < count; ++k) {
+      const PlannedPiece& piece = plan[k];
+      openPiece(output, firstNumber + static_cast<std::uint32_t>(k), input.identity);
+      writeBytes(output, window.substr(piece.start, piece.end - piece.start));
+      checkIo();
+      closePiece(output);
+    }
+  };
+  runAlongside(judgeAll, writeAll);
+  if (judged) {
+    skipBytes(input, plan[count - 1].end);
+    return static_cast<std::uint32_t>(count);
+  }
+  judge = std::move(judgeBefore);
+  survey = std::move(surveyBefore);
+  PieceCopy again{
+      .input = input, .output = output, .judge = judge, .survey = survey, .writes = false};
+  for (std::size_t k = 0; k < count; ++k)
+    cutPiece(again, firstNumber + static_cast<std::uint32_t>(k));
+  return static_cast<std::uint32_t>(count);
+}
+
+void judgeBufferedPieces(bool on) { batchesOn = on; }
 
 }  // namespace fdfcut

@@ -23,7 +23,15 @@ inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first perc
 // in turn, so its buffer is made once. `judge` follows the syntax under
 // every byte copied and counts the piece in `survey`.
 // REQUIRES: input is open for reading and not at its end; output is not open.
-void extractPiece(TextChannel& input, std::uint32_t pieceNumber, TextChannel& output,
-                  PieceJudge& judge, CutSurvey& survey);
+// Cuts the next pieces in the same way, from number `firstNumber` on, as
+// many as the input's buffer holds whole (at least one); yields how many.
+// Between two of them, the input stands where a piece would begin.
+std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
+                            PieceJudge& judge, CutSurvey& survey);
+
+// Whether the pieces that the input's buffer holds whole are judged on the
+// side thread while their files are made; on by default. Off, each piece
+// is judged as it is cut: the same survey, more slowly.
+void judgeBufferedPieces(bool on);
 
 }  // namespace fdfcut

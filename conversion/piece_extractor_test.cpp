@@ -27,8 +27,8 @@ class PieceExtractorTest : public testing::Test {
 // Cuts the whole input the way the run does and reads the pieces back,
 // with the kind the cut found for each, as the survey holds them once the
 // cut is over.
-std::vector<std::string> cutAll(const std::string& content,
-                                std::vector<PieceKind>* kinds = nullptr) {
+std::vector<std::string> cutAll(const std::string& content, std::vector<PieceKind>* kinds = nullptr,
+                                CutSurvey* surveyOut = nullptr) {
   TextChannel output;
   writeFile("in.txt", content);
   TextChannel input;
@@ -37,13 +37,14 @@ std::vector<std::string> cutAll(const std::string& content,
   std::uint32_t pieceNumber = 1;
   PieceJudge judge;
   CutSurvey survey;
-  while (!atEnd(input)) extractPiece(input, pieceNumber++, output, judge, survey);
+  while (!atEnd(input)) pieceNumber += extractPieces(input, pieceNumber, output, judge, survey);
   close(input);
   if (kinds != nullptr) {
     kinds->assign(pieceNumber - 1, PieceKind::WholeForm);
     if (survey.unnamed == 0)
       for (const auto& [number, kind] : survey.named) (*kinds)[number - 1] = kind;
   }
+  if (surveyOut != nullptr) *surveyOut = survey;
   std::vector<std::string> pieces;
   for (std::uint32_t n = 1; n < pieceNumber; ++n) pieces.push_back(readFile(pieceName(n)));
   return pieces;
@@ -151,6 +152,68 @@ TEST_F(PieceExtractorTest, SpanwiseCutMatchesByteByByteCut) {
         ASSERT_EQ(kinds, expected);
       }
     }
+  }
+}
+
+// Inputs of a few buffers of small forms: the pieces that a buffer holds
+// whole are judged on the side thread while their files are made, and
+// judged again one by one where a stream's length asks for more bytes
+// than the buffer holds. Whole forms and, a kind a round, values with a
+// percent sign, updates, bytes outside or lengths that lie, near and
+// across every buffer's end: the pieces are the rule's, the survey is
+// the one the syntax makes of them, down to the pieces it names, and the
+// causes are those of the cut that judges each piece as it goes.
+TEST_F(PieceExtractorTest, ABufferOfPiecesIsJudgedAsOneByOne) {
+  std::mt19937 random(20270102);
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  auto letters = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n) text += static_cast<char>('a' + pick(26));
+    return text;
+  };
+  const std::string head = "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj<</FDF<</Fields[<</T(a)/V(";
+  const std::string tail = ")>>]>>>>endobj trailer<</Root 1 0 R>>\r\n%%EOF\r\n";
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string input;
+    while (input.size() < 5 * CHANNEL_BUFFER_SIZE / 2) {
+      bool special = pick(30) == 0;
+      std::string form = head + letters(20 + pick(3000));
+      if (special && round % 4 == 0) form += "50 % de remise";  // cut in two
+      form += tail;
+      if (special && round % 4 == 1) form += "2 0 obj<</V(mise a jour)>>endobj\r\n%%EOF\r\n";
+      if (special && round % 4 == 2) form += "octets hors des formulaires\r\n";
+      if (special && round % 4 == 3)  // often more than the rest of a buffer
+        form = head + ")>>]>>>>endobj 2 0 obj<</Length " + std::to_string(100000 + pick(300000)) +
+               ">>stream\r\n" + letters(100) + "\r\nendstream endobj\r\n%%EOF\r\n";
+      input += form;
+    }
+    CutSurvey survey;
+    std::vector<std::string> pieces = cutAll(input, nullptr, &survey);
+    ASSERT_EQ(takeError(), 0);
+    ASSERT_TRUE(pieces == cutByteByByte(input));
+    std::vector<PieceKind> expected = reference::pieceKinds(input, pieces);
+    std::vector<std::pair<std::uint32_t, PieceKind>> named;
+    std::uint32_t whole = 0;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      if (expected[k] == PieceKind::WholeForm)
+        ++whole;
+      else if (named.size() < NAMED_PIECES_LIMIT)
+        named.emplace_back(static_cast<std::uint32_t>(k + 1), expected[k]);
+    }
+    EXPECT_EQ(survey.pieces, pieces.size());
+    EXPECT_EQ(survey.wholeForms, whole);
+    EXPECT_EQ(survey.named, named);
+    EXPECT_EQ(survey.unnamed, expected.size() - whole - named.size());
+    judgeBufferedPieces(false);
+    CutSurvey oneByOne;
+    EXPECT_TRUE(cutAll(input, nullptr, &oneByOne) == pieces);
+    judgeBufferedPieces(true);
+    EXPECT_EQ(survey.causes, oneByOne.causes);
+    EXPECT_EQ(survey.damage, oneByOne.damage);
+    EXPECT_EQ(survey.formsSeen, oneByOne.formsSeen);
   }
 }
 

@@ -87,14 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> pieces;
   PieceJudge judge;
   CutSurvey cutSurvey;
-  for (std::uint32_t number = 1; !atEnd(channel); ++number) {
-    extractPiece(channel, number, output, judge, cutSurvey);
-    std::string name = pieceName(number);
-    std::string piece = slurp(name.c_str());
-    require(piece.size() >= 24, "every piece has at least 24 bytes");
-    joined += piece;
-    pieces.push_back(piece);
-    unlink(name.c_str());
+  for (std::uint32_t number = 1; !atEnd(channel);) {
+    for (std::uint32_t made = extractPieces(channel, number, output, judge, cutSurvey); made > 0;
+         --made, ++number) {
+      std::string name = pieceName(number);
+      std::string piece = slurp(name.c_str());
+      require(piece.size() >= 24, "every piece has at least 24 bytes");
+      joined += piece;
+      pieces.push_back(piece);
+      unlink(name.c_str());
+    }
   }
   endJudging(judge, cutSurvey, peekBytes(channel, 1).empty());
   close(channel);
