@@ -40,8 +40,23 @@ std::string_view breakLineEnd;
 bool watching = false;         // the break key is the program's, not ignored
 bool terminalSignals = false;  // the handler of Ctrl-Z is installed
 const int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT};
-sigset_t beforeHeld;             // the mask that releaseInterruptions puts back
 volatile sig_atomic_t held = 0;  // the key waits: whether the terminal showed it is unknown
+// Between holdInterruptions and releaseInterruptions, a handler that ends
+// the run only notes its signal, the first one, and the release hands it
+// on: masking the signals took two system calls a piece.
+volatile sig_atomic_t interruptionsHeld = 0;
+volatile sig_atomic_t waitingSignal = 0;
+siginfo_t waitingInfo{};  // the break key's, for where its echo goes
+
+// Whether a handler is to let its signal wait; then it is noted.
+bool waitsForRelease(int number, const siginfo_t* info) {
+  if (interruptionsHeld == 0) return false;
+  if (waitingSignal == 0) {
+    if (info != nullptr) waitingInfo = *info;
+    waitingSignal = number;
+  }
+  return true;
+}
 
 // Whether the program may take the terminal's settings as its own now: it
 // is the foreground job there, or the terminal is not its controlling one
@@ -137,6 +152,7 @@ bool showsControlKeys(int descriptor) {
 // terminal's key), is Linux's; elsewhere any signal that no process sent
 // with kill counts as typed.
 void onBreak(int, siginfo_t* info, void*) {
+  if (waitsForRelease(SIGINT, info)) return;
   struct sigaction bound = {};
   bound.sa_handler = endAtOnce;
   sigaction(SIGALRM, &bound, nullptr);
@@ -180,6 +196,7 @@ void raiseAsDefault(int number) {
 // then the signal's own end, so the parent sees the status it would have
 // seen.
 void onEnd(int number) {
+  if (waitsForRelease(number, nullptr)) return;
   removeUnfinishedPiece();
   sayPieceLine();
   restoreAll();
@@ -328,14 +345,28 @@ void releaseBreakKey() {
 void holdWindowOnBreak() {}
 
 void holdInterruptions() {
+  interruptionsHeld = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void releaseInterruptions() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  interruptionsHeld = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal from here on runs its handler at once.
+  int number = waitingSignal;
+  if (number == 0) return;
+  // As in the handler itself, the other signals that end the run wait.
   sigset_t interruptions;
   sigemptyset(&interruptions);
   sigaddset(&interruptions, SIGINT);
-  for (int number : ENDING_SIGNALS) sigaddset(&interruptions, number);
-  sigprocmask(SIG_BLOCK, &interruptions, &beforeHeld);
+  for (int ending : ENDING_SIGNALS) sigaddset(&interruptions, ending);
+  sigprocmask(SIG_BLOCK, &interruptions, nullptr);
+  if (number == SIGINT)
+    onBreak(SIGINT, &waitingInfo, nullptr);
+  else
+    onEnd(number);
 }
-
-void releaseInterruptions() { sigprocmask(SIG_SETMASK, &beforeHeld, nullptr); }
 
 void restoreTerminalAsFound() { restoreAll(); }
 

@@ -3,42 +3,87 @@
 // read. A break key that is only noted, and looked at before the read,
 // lands in exactly that gap: the read then waits for input that never comes.
 // Likewise the Nth write to a file that is not a standard handle
-// (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written. With
+// (FDFCUT_BREAK_AT_WRITE=N): the key lands while a piece is written; and
+// the Nth file made (FDFCUT_BREAK_AT_CREATE=N), where it lands while a
+// piece's file is made. FDFCUT_BREAK_SIGNAL=N sends signal N instead. With
 // FDFCUT_EDITOR_FAILS set, the line editor cannot start. FDFCUT_REREAD
 // makes the reads of a file again at an offset find it shorter (the file
 // is cut there first), fail with EIO, or give a few bytes at a time.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+long setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atol(value) : 0L;
+}
+
+void sendBreak() {
+  static long number = setting("FDFCUT_BREAK_SIGNAL");
+  raise(number != 0 ? static_cast<int>(number) : SIGINT);
+}
+
+}  // namespace
+
 extern "C" ssize_t read(int descriptor, void* to, size_t count) {
   using Read = ssize_t (*)(int, void*, size_t);
   static Read realRead = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
-  static long breakAt = [] {
-    const char* setting = std::getenv("FDFCUT_BREAK_AT_READ");
-    return setting != nullptr ? std::atol(setting) : 0L;
-  }();
+  static long breakAt = setting("FDFCUT_BREAK_AT_READ");
   static long reads = 0;
-  if (descriptor == STDIN_FILENO && ++reads == breakAt) raise(SIGINT);
+  if (descriptor == STDIN_FILENO && ++reads == breakAt) sendBreak();
   return realRead(descriptor, to, count);
 }
 
 extern "C" ssize_t writev(int descriptor, const iovec* parts, int count) {
   using Writev = ssize_t (*)(int, const iovec*, int);
   static Writev realWritev = reinterpret_cast<Writev>(dlsym(RTLD_NEXT, "writev"));
-  static long breakAt = [] {
-    const char* setting = std::getenv("FDFCUT_BREAK_AT_WRITE");
-    return setting != nullptr ? std::atol(setting) : 0L;
-  }();
+  static long breakAt = setting("FDFCUT_BREAK_AT_WRITE");
   static long writes = 0;
-  if (descriptor > STDERR_FILENO && ++writes == breakAt) raise(SIGINT);
+  if (descriptor > STDERR_FILENO && ++writes == breakAt) sendBreak();
   return realWritev(descriptor, parts, count);
+}
+
+namespace {
+
+// open, or open64 where the program asks for large files.
+int openFile(const char* real, const char* path, int flags, mode_t mode) {
+  using Open = int (*)(const char*, int, ...);
+  static long breakAt = setting("FDFCUT_BREAK_AT_CREATE");
+  static long creates = 0;
+  if ((flags & O_CREAT) != 0 && ++creates == breakAt) sendBreak();
+  return reinterpret_cast<Open>(dlsym(RTLD_NEXT, real))(path, flags, mode);
+}
+
+mode_t modeOf(int flags, va_list rest) {
+  return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = modeOf(flags, rest);
+  va_end(rest);
+  return openFile("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = modeOf(flags, rest);
+  va_end(rest);
+  return openFile("open64", path, flags, mode);
 }
 
 namespace {

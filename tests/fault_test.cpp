@@ -394,24 +394,40 @@ TEST(FaultTest, BreakKeyNeverGetsLostBeforeAWait) {
 // The key raised inside read, right before the real read of the standard
 // input, which then never gets a byte: a key that is only noted, to be
 // looked at before a wait, is lost in exactly this gap.
-// The break key while a piece is written: that piece's file goes, since it
-// would hold only part of it, and a line says so.
+// The break key, or SIGTERM, while a piece is written or while its file is
+// made: that piece's file goes, since it would hold only part of it, and a
+// line says so. A signal that comes while the file is made waits until it
+// is known, and then ends the run as it would have.
 TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
   if (HOST.faultShim == nullptr)
     GTEST_SKIP() << "skipped: the host cannot load a library into a program";
-  ScopedTempDir dir;
-  writeFile("FORMS.TXT", forms);
-  RunOutcome outcome = runProgram(
-      dir.path(),
-      RunSetup{.typed = "FORMS.TXT\n",
-               .environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
-                               "FDFCUT_BREAK_AT_WRITE=2", "ASAN_OPTIONS=verify_asan_link_order=0"},
-               .timeoutMs = 5000});
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.transcript, WELCOME + "^C\r\n");
-  EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
-  EXPECT_EQ(readFile("pdf1.fdf"), one);
-  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf"}));
+  const struct {
+    const char* where;
+    const char* landing;
+    int signal;
+  } cases[] = {
+      {"while a piece is written", "FDFCUT_BREAK_AT_WRITE=2", HOST.breakSignal},
+      {"while a piece's file is made", "FDFCUT_BREAK_AT_CREATE=2", HOST.breakSignal},
+      {"SIGTERM while a piece's file is made", "FDFCUT_BREAK_AT_CREATE=2", HOST.termSignal},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.where);
+    bool key = row.signal == HOST.breakSignal;
+    ScopedTempDir dir;
+    writeFile("FORMS.TXT", forms);
+    RunOutcome outcome = runProgram(
+        dir.path(),
+        RunSetup{.typed = "FORMS.TXT\n",
+                 .environment = {std::string("LD_PRELOAD=") + HOST.faultShim, row.landing,
+                                 "FDFCUT_BREAK_SIGNAL=" + std::to_string(row.signal),
+                                 "ASAN_OPTIONS=verify_asan_link_order=0"},
+                 .timeoutMs = 5000});
+    EXPECT_EQ(outcome.status, key ? 255 : 128 + row.signal);
+    EXPECT_EQ(outcome.transcript, WELCOME + (key ? "^C\r\n" : ""));
+    EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
+    EXPECT_EQ(readFile("pdf1.fdf"), one);
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"FORMS.TXT", "pdf1.fdf"}));
+  }
 }
 
 // Bytes after a %%EOF that left the buffer before a later %%EOF showed
