@@ -36,6 +36,9 @@ namespace {
 // Events in a window's first part past which its pieces' own writes and
 // files take the time, and the hand-overs would only add to it.
 constexpr std::size_t FEW_EVENTS = 4;
+// Bytes at a window's end that are read only with the next one in view:
+// past a %%EOF, the line end that closingAt looks for.
+constexpr std::size_t KEPT = 8;
 
 // Bytes that may lie outside every form, as they pass: those that are not
 // gap bytes, a byte-order mark among gap bytes being one too.
@@ -328,8 +331,8 @@ struct ReadAhead {
   std::uint64_t countTo = 0;
   OutsideCount outside{};
 
-  // Where `done` bytes of `window`, from input offset `base`, were read
-  // before the read ahead began.
+  // Counts them, where `window` begins at input offset `base` and `done`
+  // of its bytes were read before the read ahead.
   void countAfterLastClosing(std::string_view window, std::uint64_t base, std::size_t done) {
     if (count == 0 || events[count - 1].event != SyntaxEvent::Closing) return;
     auto from = static_cast<std::size_t>(events[count - 1].at - base) + FORM_CLOSING.size();
@@ -349,7 +352,6 @@ struct ReadAhead {
 // the piece is cut back to where it stood and the events are handled as
 // they come; the window still holds every byte. Yields how far it read.
 std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want, ReadAhead& found) {
-  constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::string_view ahead = window.substr(0, window.size() - KEPT);
   // Trailing gap bytes wait, as leave lets them: they are not the form's
   // if the next form begins after them.
@@ -394,7 +396,6 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
     ++events;
     return onEvent(cut, window, last, step);
   };
-  constexpr std::size_t KEPT = 8;  // past a %%EOF, the line end that closingAt looks for
   std::size_t done = 0;
   if (cut.quiet && cut.inForm && !cut.closed && window.size() >= 2 * WORTH_BESIDE &&
       cut.written >= cut.base && cut.written - cut.base < window.size() - KEPT) {

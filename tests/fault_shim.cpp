@@ -53,37 +53,21 @@ extern "C" ssize_t writev(int descriptor, const iovec* parts, int count) {
   return realWritev(descriptor, parts, count);
 }
 
-namespace {
-
-// open, or open64 where the program asks for large files.
-int openFile(const char* real, const char* path, int flags, mode_t mode) {
+// The program is built for large files, so glibc makes its opens open64.
+extern "C" int open64(const char* path, int flags, ...) {
   using Open = int (*)(const char*, int, ...);
+  static Open realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
   static long breakAt = setting("FDFCUT_BREAK_AT_CREATE");
   static long creates = 0;
-  if ((flags & O_CREAT) != 0 && ++creates == breakAt) sendBreak();
-  return reinterpret_cast<Open>(dlsym(RTLD_NEXT, real))(path, flags, mode);
-}
-
-mode_t modeOf(int flags, va_list rest) {
-  return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
-}
-
-}  // namespace
-
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  mode_t mode = modeOf(flags, rest);
-  va_end(rest);
-  return openFile("open", path, flags, mode);
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  mode_t mode = modeOf(flags, rest);
-  va_end(rest);
-  return openFile("open64", path, flags, mode);
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, int));
+    va_end(rest);
+    if (++creates == breakAt) sendBreak();
+  }
+  return realOpen(path, flags, mode);
 }
 
 namespace {
