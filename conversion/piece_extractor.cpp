@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "channels/run_end.h"
 #include "conversion/fdf_syntax.h"
