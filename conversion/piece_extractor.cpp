@@ -148,6 +148,10 @@ struct PlannedPiece {
   std::size_t end = 0;
 };
 
+// How far a piece's stop is looked for: a longer piece goes one by one,
+// where its scan is not made twice, and its span goes beside on its own.
+constexpr std::size_t PLAN_REACH = 64 * 1024;
+
 // Up to `room` pieces that follow one another from the window's start, as
 // long as each ends a marker's length or more before the window's end.
 std::size_t planPieces(std::string_view window, PlannedPiece* plan, std::size_t room) {
@@ -159,7 +163,7 @@ std::size_t planPieces(std::string_view window, PlannedPiece* plan, std::size_t 
     if (last == PIECE_END_MARK || last == END_OF_TEXT) {
       piece.stop = at + PIECE_HEAD_LENGTH - 1;
     } else {
-      std::string_view rest = window.substr(at + PIECE_HEAD_LENGTH);
+      std::string_view rest = window.substr(at + PIECE_HEAD_LENGTH, PLAN_REACH);
       auto* stop = static_cast<const char*>(std::memchr(rest.data(), PIECE_END_MARK, rest.size()));
       std::size_t before =
           stop != nullptr ? static_cast<std::size_t>(stop - rest.data()) : rest.size();
