@@ -40,6 +40,12 @@ std::string_view breakLineEnd;
 bool watching = false;         // the break key is the program's, not ignored
 bool terminalSignals = false;  // the handler of Ctrl-Z is installed
 const int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+// The signals that end the run, the break key's among them.
+void addInterruptions(sigset_t& set) {
+  sigaddset(&set, SIGINT);
+  for (int number : ENDING_SIGNALS) sigaddset(&set, number);
+}
 volatile sig_atomic_t held = 0;  // the key waits: whether the terminal showed it is unknown
 // Between holdInterruptions and releaseInterruptions, a handler that ends
 // the run only notes its signal, the first one, and the release hands it
@@ -226,8 +232,7 @@ bool install(int number, void (*handler)(int), void (*informed)(int, siginfo_t*,
   // report, which ends the run before it lands.
   sigaddset(&action.sa_mask, SIGTTOU);
   if (number != SIGTSTP) {
-    sigaddset(&action.sa_mask, SIGINT);
-    for (int ending : ENDING_SIGNALS) sigaddset(&action.sa_mask, ending);
+    addInterruptions(action.sa_mask);
   }
   sigaction(number, &action, nullptr);
   return true;
@@ -359,8 +364,7 @@ void releaseInterruptions() {
   // As in the handler itself, the other signals that end the run wait.
   sigset_t interruptions;
   sigemptyset(&interruptions);
-  sigaddset(&interruptions, SIGINT);
-  for (int ending : ENDING_SIGNALS) sigaddset(&interruptions, ending);
+  addInterruptions(interruptions);
   sigprocmask(SIG_BLOCK, &interruptions, nullptr);
   if (number == SIGINT)
     onBreak(SIGINT, &waitingInfo, nullptr);

@@ -33,6 +33,12 @@ namespace fdfcut {
 
 namespace {
 
+// Bytes of the one line end that `rest` begins with, after a %%EOF.
+std::size_t lineEndLength(std::string_view rest) {
+  if (rest.starts_with("\r\n")) return 2;
+  return rest.starts_with("\r") || rest.starts_with("\n") ? 1 : 0;
+}
+
 // Events in a window's first part past which its pieces' own writes and
 // files take the time, and the hand-overs would only add to it.
 constexpr std::size_t FEW_EVENTS = 4;
@@ -126,18 +132,29 @@ struct FormCut {
   }
 
   // Hands input bytes [from, to) to the piece: from the window where it
-  // still holds them, from the file before that.
-  void writeRange(std::string_view window, std::uint64_t from, std::uint64_t to) {
+  // still holds them, from the file before that. Nothing here reads the
+  // syntax, so it may run while the side thread reads on. Failures stay
+  // pending; false where the file's own bytes did not come back.
+  bool writeSpan(std::string_view window, std::uint64_t from, std::uint64_t to) {
     if (from < base) {
       std::uint64_t end = to < base ? to : base;
       writeFromInput(output, input, from, end - from);
-      // A file that changed or failed under the cut: the piece would not
-      // be its form, so it goes.
-      if (pendingError != 0) dropPieceOnFailure(output, pieceNumber);
-      checkIo();
+      if (pendingError != 0) return false;
       from = end;
     }
     if (to > from) writeBytes(output, window.substr(from - base, to - from));
+    return true;
+  }
+  // A file that changed or failed under the cut: the piece would not be
+  // its form, so it goes. Other failures stay pending for the caller,
+  // which may have a piece to cut back first.
+  void checkReread(bool reread) {
+    if (reread) return;
+    dropPieceOnFailure(output, pieceNumber);
+    checkIo();
+  }
+  void writeRange(std::string_view window, std::uint64_t from, std::uint64_t to) {
+    checkReread(writeSpan(window, from, to));
   }
 
   std::uint64_t settledEnd() const { return closed ? formEnd : contentEnd; }
@@ -219,12 +236,7 @@ struct FormCut {
   // The one line end after a %%EOF that ends at input offset `from`,
   // where `rest` begins.
   void takeLineEnd(std::string_view rest, std::uint64_t from) {
-    std::size_t lineEnd = 0;
-    if (rest.starts_with("\r\n"))
-      lineEnd = 2;
-    else if (rest.starts_with("\r") || rest.starts_with("\n"))
-      lineEnd = 1;
-    formEnd = from + lineEnd;
+    formEnd = from + lineEndLength(rest);
     restartOutside(formEnd);
     lineEndPending = false;
   }
@@ -238,34 +250,11 @@ struct FormCut {
     if (settledEnd() < upTo) upTo = settledEnd();
     return upTo > written ? upTo - written : 0;
   }
-  // Writes `count` of them, read again from the file where they left the
-  // window: nothing here reads the syntax, so it may run while the side
-  // thread reads on. Failures stay pending for the caller, `rereadFailed`
-  // when the file's own bytes did not come back.
-  void writeSettled(std::string_view window, std::uint64_t count) {
-    if (written < base) {
-      std::uint64_t gone = base - written < count ? base - written : count;
-      writeFromInput(output, input, written, gone);
-      if (pendingError != 0) {
-        rereadFailed = true;
-        return;
-      }
-      written += gone;
-      count -= gone;
-    }
-    writeBytes(output, window.substr(static_cast<std::size_t>(written - base),
-                                     static_cast<std::size_t>(count)));
+  // Writes the next `count` of them; as writeSpan.
+  bool writeOn(std::string_view window, std::uint64_t count) {
+    bool reread = writeSpan(window, written, written + count);
     written += count;
-  }
-  bool rereadFailed = false;
-  // After writeSettled: a file that changed or failed under the cut
-  // leaves no piece that would not be its form.
-  void checkSettled() {
-    if (rereadFailed) {
-      dropPieceOnFailure(output, pieceNumber);
-      checkIo();
-    }
-    checkWriteAhead(settledEnd());
+    return reread;
   }
 
   // Before the window moves on past `done` bytes: the form's bytes go to
@@ -331,13 +320,20 @@ struct ReadAhead {
   std::uint64_t countTo = 0;
   OutsideCount outside{};
 
+  // Reads the syntax of `bytes`, keeping its events.
+  void readEventsOf(FdfSyntax& syntax, std::string_view bytes, std::size_t& want) {
+    read = readEvents(syntax, bytes, false, want, [&](const SyntaxStep& step) {
+      events[count++] = step;
+      return count < std::size(events);
+    });
+  }
+
   // Counts them, where `window` begins at input offset `base` and `done`
   // of its bytes were read before the read ahead.
   void countAfterLastClosing(std::string_view window, std::uint64_t base, std::size_t done) {
     if (count == 0 || events[count - 1].event != SyntaxEvent::Closing) return;
     auto from = static_cast<std::size_t>(events[count - 1].at - base) + FORM_CLOSING.size();
-    std::string_view rest = window.substr(from);
-    from += rest.starts_with("\r\n") ? 2 : rest.starts_with("\r") || rest.starts_with("\n") ? 1 : 0;
+    from += lineEndLength(window.substr(from));
     std::size_t to = done + read;
     if (from > to) return;
     outside.add(window.substr(from, to - from));
@@ -359,13 +355,8 @@ std::size_t guessQuiet(FormCut& cut, std::string_view window, std::size_t& want,
   auto from = static_cast<std::size_t>(cut.written - cut.base);
   while (end > from && isGapByte(window[end - 1])) --end;
   std::uint64_t before = cut.written;
-  auto readAhead = [&] {
-    found.read = readEvents(cut.syntax, ahead, false, want, [&](const SyntaxStep& step) {
-      found.events[found.count++] = step;
-      return found.count < std::size(found.events);
-    });
-  };
-  auto writeAhead = [&] { cut.writeSettled(window, end - from); };
+  auto readAhead = [&] { found.readEventsOf(cut.syntax, ahead, want); };
+  auto writeAhead = [&] { cut.writeOn(window, end - from); };
   runAlongside(readAhead, writeAhead);
   if (found.count == 0 && found.read == ahead.size()) {
     if (cut.base + end > cut.contentEnd) cut.contentEnd = cut.base + end;
@@ -421,15 +412,14 @@ std::size_t readWindow(FormCut& cut, std::string_view window, bool last, std::si
     std::string_view ahead = window.substr(done, window.size() - done - KEPT);
     ReadAhead found;
     auto readAhead = [&] {
-      found.read = readEvents(cut.syntax, ahead, false, want, [&](const SyntaxStep& step) {
-        found.events[found.count++] = step;
-        return found.count < std::size(found.events);
-      });
+      found.readEventsOf(cut.syntax, ahead, want);
       found.countAfterLastClosing(window, cut.base, done);
     };
-    auto writeBehind = [&] { cut.writeSettled(window, settled); };
+    bool reread = true;
+    auto writeBehind = [&] { reread = cut.writeOn(window, settled); };
     runAlongside(readAhead, writeBehind);
-    cut.checkSettled();
+    cut.checkReread(reread);
+    cut.checkWriteAhead(cut.settledEnd());
     done += found.read;
     for (std::size_t k = 0; k < found.count; ++k) handle(found.events[k]);
     // The count beside holds where the last %%EOF left the cut counting.

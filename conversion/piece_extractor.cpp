@@ -83,19 +83,25 @@ void copyExactly(PieceCopy& copy, std::size_t count) {
   }
 }
 
+// Where the scan stops in `bytes`: the first percent sign or END_OF_TEXT;
+// none when neither is there.
+const char* findStop(std::string_view bytes) {
+  auto* stop = static_cast<const char*>(std::memchr(bytes.data(), PIECE_END_MARK, bytes.size()));
+  // Only the stretch before the mark can hold an earlier END_OF_TEXT.
+  std::size_t before =
+      stop != nullptr ? static_cast<std::size_t>(stop - bytes.data()) : bytes.size();
+  if (auto* eot = static_cast<const char*>(std::memchr(bytes.data(), END_OF_TEXT, before)))
+    return eot;
+  return stop;
+}
+
 // Copies up to and including the first percent sign or END_OF_TEXT, then
 // the tail.
 void copyThroughMark(PieceCopy& copy) {
   for (;;) {
     std::string_view window = nextWindow(copy);
     if (window.empty()) return copyPadding(copy, 1 + PIECE_TAIL_LENGTH);
-    auto* stop =
-        static_cast<const char*>(std::memchr(window.data(), PIECE_END_MARK, window.size()));
-    // Only the stretch before the mark can hold an earlier END_OF_TEXT.
-    std::size_t before =
-        stop != nullptr ? static_cast<std::size_t>(stop - window.data()) : window.size();
-    if (auto* eot = static_cast<const char*>(std::memchr(window.data(), END_OF_TEXT, before)))
-      stop = eot;
+    const char* stop = findStop(window);
     if (stop == nullptr) {
       copySpan(copy, window, window.size());
       continue;
@@ -164,11 +170,7 @@ std::size_t planPieces(std::string_view window, PlannedPiece* plan, std::size_t 
       piece.stop = at + PIECE_HEAD_LENGTH - 1;
     } else {
       std::string_view rest = window.substr(at + PIECE_HEAD_LENGTH, PLAN_REACH);
-      auto* stop = static_cast<const char*>(std::memchr(rest.data(), PIECE_END_MARK, rest.size()));
-      std::size_t before =
-          stop != nullptr ? static_cast<std::size_t>(stop - rest.data()) : rest.size();
-      if (auto* eot = static_cast<const char*>(std::memchr(rest.data(), END_OF_TEXT, before)))
-        stop = eot;
+      const char* stop = findStop(rest);
       if (stop == nullptr) break;
       piece.stop = at + PIECE_HEAD_LENGTH + static_cast<std::size_t>(stop - rest.data());
     }
