@@ -3,8 +3,8 @@
 
 namespace fdfcut {
 
-int pendingError = 0;
-FailedOperation pendingFailure;
+thread_local int pendingError = 0;
+thread_local FailedOperation pendingFailure;
 
 void noteError(int number) { noteFailure(number, Operation::Unknown, Stream::NamedFile); }
 

@@ -1,5 +1,7 @@
-// The one process-wide record of a failed operation that nobody has checked
-// yet. Channel operations set it; the run's checks read it.
+// The record of a failed operation that nobody has checked yet, one per
+// thread: a thread that reads the input beside the cut keeps its failures
+// to itself until the main thread takes them over. Channel operations set
+// it; the run's checks read it.
 #pragma once
 
 #include <string>
@@ -9,7 +11,7 @@ namespace fdfcut {
 
 // The number of the failed operation; 0 when there is none. Only takeError
 // clears it.
-extern int pendingError;
+extern thread_local int pendingError;
 
 // What the failed operation was doing, so that the run can say it in words.
 enum class Operation { Unknown, Open, Create, Read, Write, Close, Remove };
@@ -21,7 +23,7 @@ struct FailedOperation {
 };
 
 // What failed along with pendingError; as it stands when nothing is pending.
-extern FailedOperation pendingFailure;
+extern thread_local FailedOperation pendingFailure;
 
 // Sets pendingError to `number` unless one is pending already: the first
 // failure is the one worth reporting, a later one is its echo.

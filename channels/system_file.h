@@ -97,6 +97,10 @@ int readSome(FileHandle handle, char* to, std::size_t count, std::size_t& got);
 // position of the next readSome where it was; `got` is 0 past the end.
 int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count, std::size_t& got);
 
+// Whether readAt may run on one thread while another reads on with
+// readSome from the same handle.
+bool readsAtOffsetAlongside();
+
 // Writes `first` then `second`, all of them, going on after a part was taken.
 // When the host takes no more, `written` tells how many went; the number is
 // the host's, or 0 if it gave none.

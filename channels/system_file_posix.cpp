@@ -197,6 +197,9 @@ int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count,
   return 0;
 }
 
+// pread keeps to its offset and moves nothing that read uses.
+bool readsAtOffsetAlongside() { return true; }
+
 int writeAll(FileHandle handle, const char* first, std::size_t firstCount, const char* second,
              std::size_t secondCount, std::size_t& written) {
   iovec parts[2] = {{const_cast<char*>(first), firstCount},

@@ -278,6 +278,10 @@ int readAt(FileHandle handle, std::uint64_t offset, char* to, std::size_t count,
   return number;
 }
 
+// readAt moves the handle's position and puts it back, which a read on
+// another thread would see in between.
+bool readsAtOffsetAlongside() { return false; }
+
 namespace {
 
 int writeAllHeld(FileHandle handle, const char* first, std::size_t firstCount, const char* second,

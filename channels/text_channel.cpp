@@ -35,6 +35,7 @@ bool readMore(TextChannel& channel) {
   }
   if (got == 0) channel.physicalEnd = true;
   channel.end += got;
+  channel.received += got;
   return got > 0;
 }
 
@@ -46,6 +47,7 @@ bool refill(TextChannel& channel) {
     channel.skipLineFeed = false;
     if (channel.buffer[0] == '\n') {
       ++channel.identity.origin;  // the channel's first byte comes after it
+      --channel.received;
       if (++channel.position == channel.end) return refill(channel);
     }
   }
@@ -146,6 +148,7 @@ void openChannel(TextChannel& channel, ChannelMode mode, const FileIdentity& fil
   channel.identity = identity;
   channel.physicalEnd = false;
   channel.handedOver = 0;
+  channel.received = 0;
   channel.skipLineFeed = forReading && channel.name.empty() && lineFeedOwed;
   if (channel.capacity != capacity) {
     channel.buffer.reset(new char[capacity]);

@@ -58,6 +58,7 @@ struct TextChannel {
   FileIdentity identity;          // the file an open Input channel reads, so that no create
                                   // empties it under another name
   std::uint64_t handedOver = 0;   // bytes an Output channel gave its file since it opened
+  std::uint64_t received = 0;     // bytes an Input channel took in since it opened
   std::unique_ptr<char[]> buffer;  // left uninitialised: only what is used becomes resident
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte to read

@@ -22,6 +22,7 @@
 #include "conversion/dialogue.h"
 #include "conversion/fdf_syntax.h"
 #include "conversion/form_extractor.h"
+#include "conversion/judge_beside.h"
 #include "conversion/piece_extractor.h"
 #include "conversion/piece_name.h"
 
@@ -111,12 +112,19 @@ CutSurvey cutInput(const std::string& inputName, bool typed, bool wholeForms,
     cutWholeForms(input, output, survey);
   } else {
     PieceJudge judge;
+    JudgeBeside beside;
+    bool alongside = startJudgingBeside(beside, input);
     // 32 bits: a count that wrapped would write pdf1.fdf again over the first piece.
     for (std::uint32_t pieceNumber = 1;;) {
       bool ended = atEnd(input);
       checkIo();
       if (ended) break;
-      pieceNumber += extractPieces(input, pieceNumber, output, judge, survey);
+      pieceNumber += alongside ? cutPiecesJudgedBeside(input, pieceNumber, output, beside)
+                               : extractPieces(input, pieceNumber, output, judge, survey);
+    }
+    if (alongside) {
+      finishJudgingBeside(beside, input, judge, survey);
+      checkIo();
     }
     // Stopped by a code 26 rather than by the end: the rest is only looked
     // through, so that forms it holds are not lost in silence.

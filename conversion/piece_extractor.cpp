@@ -15,6 +15,7 @@
 
 #include "channels/run_end.h"
 #include "conversion/fdf_syntax.h"
+#include "conversion/judge_beside.h"
 #include "conversion/piece_name.h"
 #include "conversion/side_work.h"
 
@@ -32,11 +33,15 @@ struct PieceCopy {
   // written beside the judge, which then let fewer of them leave.
   std::size_t ahead = 0;
   bool writes = true;  // false: the piece is on the disk already, only judged again
+  // Set where the side thread judges the input on its own: the pieces are
+  // then only cut here.
+  JudgeBeside* beside = nullptr;
 };
 
 std::string_view nextWindow(PieceCopy& copy) {
   std::string_view window = peekBytes(copy.input, copy.want);
   checkIo();
+  if (copy.beside != nullptr) noteCutProgress(*copy.beside, copy.input);
   copy.want = MARKER_LOOKAHEAD;
   return window;
 }
@@ -44,6 +49,12 @@ std::string_view nextWindow(PieceCopy& copy) {
 // Copies the window's first `count` bytes, as far as the judge lets them
 // leave the buffer; yields how many went.
 std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count) {
+  if (copy.beside != nullptr) {
+    writeBytes(copy.output, window.substr(0, count));
+    checkIo();
+    skipBytes(copy.input, count);
+    return count;
+  }
   std::size_t free = 0;
   auto judge = [&] {
     free = judgeBytes(copy.judge, copy.survey, window, count, copy.input.physicalEnd, copy.want);
@@ -71,7 +82,7 @@ std::size_t copySpan(PieceCopy& copy, std::string_view window, std::size_t count
 void copyPadding(PieceCopy& copy, std::size_t count) {
   if (copy.writes) writeBytes(copy.output, std::string(count, END_OF_TEXT));
   checkIo();
-  judgePadding(copy.judge, count);
+  if (copy.beside == nullptr) judgePadding(copy.judge, count);
 }
 
 // Copies `count` bytes, whatever they are.
@@ -125,8 +136,9 @@ void copyThroughMark(PieceCopy& copy) {
 // Cuts the next piece, as numbered, with the judge under every byte.
 void cutPiece(PieceCopy& copy, std::uint32_t pieceNumber) {
   PieceJudge& judge = copy.judge;
+  const bool judges = copy.beside == nullptr;
   if (copy.writes) openPiece(copy.output, pieceNumber, copy.input.identity);
-  startJudgedPiece(judge, pieceNumber);
+  if (judges) startJudgedPiece(judge, pieceNumber);
   copyExactly(copy, PIECE_HEAD_LENGTH - 1);
   // Only the head's last byte is tested: a percent sign early in the head
   // belongs to the header lines and does not end the piece.
@@ -142,7 +154,7 @@ void cutPiece(PieceCopy& copy, std::uint32_t pieceNumber) {
   else
     copyExactly(copy, PIECE_TAIL_LENGTH);
   if (copy.writes) closePiece(copy.output);
-  endJudgedPiece(judge, copy.survey);
+  if (judges) endJudgedPiece(judge, copy.survey);
 }
 
 // A piece that lies whole in the window, where the rule alone puts it:
@@ -219,6 +231,22 @@ bool batchesOn = true;
 
 }  // namespace
 
+namespace {
+
+// Makes the files of the planned pieces.
+void writePlanned(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
+                  std::string_view window, const PlannedPiece* plan, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const PlannedPiece& piece = plan[k];
+    openPiece(output, firstNumber + static_cast<std::uint32_t>(k), input.identity);
+    writeBytes(output, window.substr(piece.start, piece.end - piece.start));
+    checkIo();
+    closePiece(output);
+  }
+}
+
+}  // namespace
+
 std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
                             PieceJudge& judge, CutSurvey& survey) {
   PieceCopy copy{.input = input, .output = output, .judge = judge, .survey = survey};
@@ -240,15 +268,7 @@ std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextC
   auto judgeAll = [&] {
     judged = judgePlanned(judge, survey, window, last, plan, count, firstNumber);
   };
-  auto writeAll = [&] {
-    for (std::size_t k = 0; k < count; ++k) {
-      const PlannedPiece& piece = plan[k];
-      openPiece(output, firstNumber + static_cast<std::uint32_t>(k), input.identity);
-      writeBytes(output, window.substr(piece.start, piece.end - piece.start));
-      checkIo();
-      closePiece(output);
-    }
-  };
+  auto writeAll = [&] { writePlanned(input, firstNumber, output, window, plan, count); };
   runAlongside(judgeAll, writeAll);
   if (judged) {
     skipBytes(input, plan[count - 1].end);
@@ -261,6 +281,31 @@ std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextC
   for (std::size_t k = 0; k < count; ++k)
     cutPiece(again, firstNumber + static_cast<std::uint32_t>(k));
   return static_cast<std::uint32_t>(count);
+}
+
+std::uint32_t cutPiecesJudgedBeside(TextChannel& input, std::uint32_t firstNumber,
+                                    TextChannel& output, JudgeBeside& beside) {
+  PieceJudge unused;
+  CutSurvey none;
+  PieceCopy copy{
+      .input = input, .output = output, .judge = unused, .survey = none, .beside = &beside};
+  std::string_view window = nextWindow(copy);
+  PlannedPiece plan[PLAN_ROOM];
+  std::size_t count = planPieces(window, plan, PLAN_ROOM);
+  if (count == 0) {
+    cutPiece(copy, firstNumber);
+    return 1;
+  }
+  writePlanned(input, firstNumber, output, window, plan, count);
+  skipBytes(input, plan[count - 1].end);
+  return static_cast<std::uint32_t>(count);
+}
+
+void judgePiece(TextChannel& input, std::uint32_t pieceNumber, PieceJudge& judge,
+                CutSurvey& survey) {
+  TextChannel none;
+  PieceCopy copy{.input = input, .output = none, .judge = judge, .survey = survey, .writes = false};
+  cutPiece(copy, pieceNumber);
 }
 
 void judgeBufferedPieces(bool on) { batchesOn = on; }

@@ -8,6 +8,7 @@
 
 #include "channels/text_channel.h"
 #include "conversion/cut_survey.h"
+#include "conversion/judge_beside.h"
 
 namespace fdfcut {
 
@@ -28,6 +29,17 @@ inline constexpr int PIECE_TAIL_LENGTH = 4;   // the "%EOF" after the first perc
 // Between two of them, the input stands where a piece would begin.
 std::uint32_t extractPieces(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
                             PieceJudge& judge, CutSurvey& survey);
+
+// Cuts the next pieces as extractPieces does, while `beside` judges the
+// input on the side thread; yields how many.
+// REQUIRES: startJudgingBeside(beside, input) was true.
+std::uint32_t cutPiecesJudgedBeside(TextChannel& input, std::uint32_t firstNumber,
+                                    TextChannel& output, JudgeBeside& beside);
+
+// Judges the next piece as extractPieces would cut it, writing nothing:
+// what the side thread does.
+void judgePiece(TextChannel& input, std::uint32_t pieceNumber, PieceJudge& judge,
+                CutSurvey& survey);
 
 // Whether the pieces that the input's buffer holds whole are judged on the
 // side thread while their files are made; on by default. Off, each piece

@@ -47,7 +47,7 @@ void serve(void* context) {
 
 }  // namespace
 
-void startBeside(SideCall call, void* work) {
+bool besideRunsAlongside() {
   if (!tried) {
     tried = true;
     // With one processor the two would only take turns.
@@ -59,7 +59,11 @@ void startBeside(SideCall call, void* work) {
       }
     }
   }
-  if (side == nullptr) return call(work);
+  return side != nullptr;
+}
+
+void startBeside(SideCall call, void* work) {
+  if (!besideRunsAlongside()) return call(work);
   std::lock_guard<std::mutex> held(side->lock);
   side->work = work;
   side->call.store(call);

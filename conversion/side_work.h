@@ -21,6 +21,10 @@ inline constexpr std::size_t WORTH_BESIDE = 256 * 1024;
 template <typename Beside, typename Here>
 void runAlongside(Beside& beside, Here& here);
 
+// Whether work handed to the side thread runs alongside the caller rather
+// than in turn, at once: false with one processor or no thread.
+bool besideRunsAlongside();
+
 // The untyped form that runAlongside hands its work to.
 using SideCall = void (*)(void* work);
 void startBeside(SideCall call, void* work);

@@ -488,6 +488,73 @@ TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
   }
 }
 
+// The default cut of a file by name has its syntax read on a second thread
+// from the file again, at each offset: read in scraps, it tells what the
+// cut of the same bytes through a pipe tells, where the bytes that count
+// lie across many reads (an update, a value left open with a %%EOF in it,
+// a form after a megabyte of blanks). A read there that fails is the
+// input's failed read: the pieces are made by then, and whole, but what
+// they hold could not be told.
+TEST(FaultTest, TheSyntaxReadBesideTellsWhatTheCutRead) {
+  const std::string update = one + "\r\n" + std::string(3 << 20, ' ') +
+                             "\r\n1 0 obj\r\n<</FDF<</Fields[<</T(nom)/V(Dupond)>>]>>>>\r\n" +
+                             "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF";
+  std::string open = two;
+  open.insert(open.find("(Durand)") + 1, "C:\\dossier\\");
+  open.insert(open.find("(C:"), std::string(1 << 20, ' '));
+  const std::string input = update + "\r\n" + open + "\r\n" + one + "\r\n" + two;
+  ScopedTempDir reference;
+  RunOutcome piped = runProgram(reference.path(), RunSetup{.typed = "\n" + input});
+  ASSERT_EQ(piped.status, 0);
+  ASSERT_NE(piped.errors, "");  // the cut names pieces: the syntax was read
+  std::vector<std::string> pieces = entriesOf(reference.path());
+  // By name, the way out names the file.
+  std::string told = piped.errors;
+  const std::string wayOut = "fdfcut --whole-forms\r\n";
+  ASSERT_NE(told.find(wayOut), std::string::npos);
+  told.insert(told.find(wayOut) + wayOut.size() - 2, " FORMS.TXT");
+  const struct {
+    const char* why;
+    const char* fault;  // FDFCUT_REREAD, or none
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"read at once", nullptr, 0, told},
+      {"read a few bytes at a time", "short", 0, told},
+      {"a read that fails", "fails", HOST.ioError,
+       explained("FORMS.TXT NE PEUT PAS ETRE LU", systemError(HOST.ioError))},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.why);
+    if (row.fault != nullptr && HOST.faultShim == nullptr) {
+      std::printf("skipped here: %s: the host cannot load a library into a program\n", row.why);
+      continue;
+    }
+    if (row.status != 0 && std::thread::hardware_concurrency() < 2) {
+      std::printf("skipped here: %s: one processor reads the syntax in turn\n", row.why);
+      continue;
+    }
+    ScopedTempDir dir;
+    writeFile("FORMS.TXT", input);
+    RunSetup setup{.typed = "FORMS.TXT\n"};
+    if (row.fault != nullptr)
+      setup.environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
+                           std::string("FDFCUT_REREAD=") + row.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    RunOutcome outcome = runProgram(dir.path(), setup);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, row.errors);
+    if (row.status == 0) {
+      EXPECT_EQ(outcome.transcript, piped.transcript);
+    }
+    std::vector<std::string> made = entriesOf(dir.path());
+    made.erase(std::find(made.begin(), made.end(), "FORMS.TXT"));
+    EXPECT_EQ(made, pieces);
+    for (const std::string& piece : pieces)
+      EXPECT_EQ(readFile(piece), readFile(reference.path() / piece)) << piece;
+  }
+}
+
 // Every interruption that the program sees, wherever it lands in a piece
 // (its head, its body, its tail, or past a %%EOF where the cut by whole
 // forms waits for what follows), in both modes: the piece being written
