@@ -4,7 +4,9 @@
 // changes a byte of a piece, only how long the bytes stay in the buffer,
 // so a long span goes to the piece's file while the judge reads it beside,
 // and the pieces that the buffer holds whole have their files made while
-// the judge reads them all beside.
+// the judge reads them all beside. From a file, the judge can even do
+// without the buffer: it reads the file again on the side thread, and the
+// pieces are only cut here.
 #include "conversion/piece_extractor.h"
 
 #include <algorithm>
@@ -229,10 +231,6 @@ constexpr std::size_t PLAN_ROOM = 256;
 
 bool batchesOn = true;
 
-}  // namespace
-
-namespace {
-
 // Makes the files of the planned pieces.
 void writePlanned(TextChannel& input, std::uint32_t firstNumber, TextChannel& output,
                   std::string_view window, const PlannedPiece* plan, std::size_t count) {
@@ -303,6 +301,8 @@ std::uint32_t cutPiecesJudgedBeside(TextChannel& input, std::uint32_t firstNumbe
 
 void judgePiece(TextChannel& input, std::uint32_t pieceNumber, PieceJudge& judge,
                 CutSurvey& survey) {
+  // Nothing written, and an input whose refills never fail: the checks on
+  // the way never end the run from the side thread.
   TextChannel none;
   PieceCopy copy{.input = input, .output = none, .judge = judge, .survey = survey, .writes = false};
   cutPiece(copy, pieceNumber);

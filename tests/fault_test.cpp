@@ -492,7 +492,8 @@ TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
 // from the file again, at each offset: read in scraps, it tells what the
 // cut of the same bytes through a pipe tells, where the bytes that count
 // lie across many reads (an update, a value left open with a %%EOF in it,
-// a form after a megabyte of blanks). A read there that fails is the
+// a form after a megabyte of blanks), and from where the input begins in
+// a standard input that is the file. A read there that fails is the
 // input's failed read: the pieces are made by then, and whole, but what
 // they hold could not be told.
 TEST(FaultTest, TheSyntaxReadBesideTellsWhatTheCutRead) {
@@ -516,12 +517,14 @@ TEST(FaultTest, TheSyntaxReadBesideTellsWhatTheCutRead) {
   const struct {
     const char* why;
     const char* fault;  // FDFCUT_REREAD, or none
+    bool throughStdin;  // the file is the standard input, after an empty first line
     int status;
     std::string errors;
   } cases[] = {
-      {"read at once", nullptr, 0, told},
-      {"read a few bytes at a time", "short", 0, told},
-      {"a read that fails", "fails", HOST.ioError,
+      {"read at once", nullptr, false, 0, told},
+      {"read a few bytes at a time", "short", false, 0, told},
+      {"a standard input that is the file", nullptr, true, 0, piped.errors},
+      {"a read that fails", "fails", false, HOST.ioError,
        explained("FORMS.TXT NE PEUT PAS ETRE LU", systemError(HOST.ioError))},
   };
   for (const auto& row : cases) {
@@ -535,8 +538,9 @@ TEST(FaultTest, TheSyntaxReadBesideTellsWhatTheCutRead) {
       continue;
     }
     ScopedTempDir dir;
-    writeFile("FORMS.TXT", input);
+    writeFile("FORMS.TXT", row.throughStdin ? "\n" + input : input);
     RunSetup setup{.typed = "FORMS.TXT\n"};
+    if (row.throughStdin) setup.stdinPath = "FORMS.TXT";
     if (row.fault != nullptr)
       setup.environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
                            std::string("FDFCUT_REREAD=") + row.fault,
