@@ -50,6 +50,14 @@ std::string systemError(int number) {
   return std::string("ERREUR SYSTEME ") + digits;
 }
 
+// The program's environment with the fault shim loaded and its `settings`
+// (NAME=value); the shim comes before the sanitizers' runtime.
+std::vector<std::string> withFaultShim(std::vector<std::string> settings) {
+  settings.insert(settings.begin(), std::string("LD_PRELOAD=") + HOST.faultShim);
+  settings.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return settings;
+}
+
 const char* const NO_FULL_DEVICE = "the host has no device that is always full";
 const char* const NO_SIZE_LIMIT = "the host has no file size limit";
 const char* const NO_FIFOS = "the host has no named pipes or sockets in its file system";
@@ -415,13 +423,12 @@ TEST(FaultTest, BreakKeyRemovesThePieceItCutShort) {
     bool key = row.signal == HOST.breakSignal;
     ScopedTempDir dir;
     writeFile("FORMS.TXT", forms);
-    RunOutcome outcome = runProgram(
-        dir.path(),
-        RunSetup{.typed = "FORMS.TXT\n",
-                 .environment = {std::string("LD_PRELOAD=") + HOST.faultShim, row.landing,
-                                 "FDFCUT_BREAK_SIGNAL=" + std::to_string(row.signal),
-                                 "ASAN_OPTIONS=verify_asan_link_order=0"},
-                 .timeoutMs = 5000});
+    RunOutcome outcome =
+        runProgram(dir.path(),
+                   RunSetup{.typed = "FORMS.TXT\n",
+                            .environment = withFaultShim(
+                                {row.landing, "FDFCUT_BREAK_SIGNAL=" + std::to_string(row.signal)}),
+                            .timeoutMs = 5000});
     EXPECT_EQ(outcome.status, key ? 255 : 128 + row.signal);
     EXPECT_EQ(outcome.transcript, WELCOME + (key ? "^C\r\n" : ""));
     EXPECT_EQ(outcome.errors, "ATTENTION : pdf2.fdf ETAIT INCOMPLET, IL EST SUPPRIME\r\n");
@@ -472,9 +479,7 @@ TEST(FaultTest, TheReReadOfTheInputChecksWhatItReads) {
       setup.arguments = {"--whole-forms"};
     }
     if (row.fault != nullptr)
-      setup.environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
-                           std::string("FDFCUT_REREAD=") + row.fault,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+      setup.environment = withFaultShim({std::string("FDFCUT_REREAD=") + row.fault});
     RunOutcome outcome = runProgram(dir.path(), setup);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.errors, row.errors);
@@ -542,9 +547,7 @@ TEST(FaultTest, TheSyntaxReadBesideTellsWhatTheCutRead) {
     RunSetup setup{.typed = "FORMS.TXT\n"};
     if (row.throughStdin) setup.stdinPath = "FORMS.TXT";
     if (row.fault != nullptr)
-      setup.environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
-                           std::string("FDFCUT_REREAD=") + row.fault,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+      setup.environment = withFaultShim({std::string("FDFCUT_REREAD=") + row.fault});
     RunOutcome outcome = runProgram(dir.path(), setup);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.errors, row.errors);
@@ -626,13 +629,11 @@ TEST(FaultTest, BreakKeyRightBeforeAReadEndsTheRun) {
     SCOPED_TRACE(row.why);
     ScopedTempDir dir;
     RunOutcome outcome = runProgram(
-        dir.path(), RunSetup{.typed = row.typed,
-                             .holdStdin = true,
-                             .environment = {std::string("LD_PRELOAD=") + HOST.faultShim,
-                                             std::string("FDFCUT_BREAK_AT_READ=") + row.read,
-                                             // the shim comes before the sanitizers' runtime
-                                             "ASAN_OPTIONS=verify_asan_link_order=0"},
-                             .timeoutMs = 5000});
+        dir.path(),
+        RunSetup{.typed = row.typed,
+                 .holdStdin = true,
+                 .environment = withFaultShim({std::string("FDFCUT_BREAK_AT_READ=") + row.read}),
+                 .timeoutMs = 5000});
     EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(outcome.transcript, row.screen + "^C\r\n");
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
