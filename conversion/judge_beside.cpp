@@ -80,7 +80,6 @@ bool startJudgingBeside(JudgeBeside& beside, const TextChannel& input) {
   if (!input.identity.regular || input.skipLineFeed || !readsAtOffsetAlongside() ||
       !besideRunsAlongside())
     return false;
-  beside.on = true;
   beside.handle = input.handle;
   beside.origin = input.identity.origin;
   serving = &beside;
@@ -89,9 +88,7 @@ bool startJudgingBeside(JudgeBeside& beside, const TextChannel& input) {
 }
 
 void noteCutProgress(JudgeBeside& beside, const TextChannel& input) {
-  if (!beside.on ||
-      (input.received == beside.shownReceived && input.physicalEnd == beside.shownEnded))
-    return;
+  if (input.received == beside.shownReceived && input.physicalEnd == beside.shownEnded) return;
   beside.shownReceived = input.received;
   beside.shownEnded = input.physicalEnd;
   {
@@ -112,7 +109,6 @@ void finishJudgingBeside(JudgeBeside& beside, const TextChannel& input, PieceJud
   beside.grew.notify_one();
   waitBeside();
   serving = nullptr;
-  beside.on = false;
   if (beside.failure != 0) {
     noteFailure(beside.failure, Operation::Read,
                 input.name.empty() ? Stream::StandardInput : Stream::NamedFile, input.name);

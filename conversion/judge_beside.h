@@ -21,7 +21,6 @@
 namespace fdfcut {
 
 struct JudgeBeside {
-  bool on = false;
   // What the cut has read so far, for the judge never to read further
   // than the cut: a file that grows meanwhile gives both the same end.
   std::atomic<std::uint64_t> received{0};
@@ -48,6 +47,7 @@ struct JudgeBeside {
 bool startJudgingBeside(JudgeBeside& beside, const TextChannel& input);
 
 // Lets the judge read as far as `input` has read.
+// REQUIRES, here and below: startJudgingBeside(beside, input) was true.
 void noteCutProgress(JudgeBeside& beside, const TextChannel& input);
 
 // Once the cut is over: waits for the judge and takes its judge and survey.
